@@ -1,0 +1,44 @@
+// File attributes and the simple file-system calls: attributes, folders, deleting a file.
+//
+// Read-only is the absence of the owner's write permission on a file (as Wine keeps it); hidden,
+// system and archive, and read-only on a folder, live in the extended attribute
+// "user.emberbox.attributes". A symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT (plus
+// FILE_ATTRIBUTE_DIRECTORY when it points at a folder) and is never followed.
+//
+// The platform enforces Win32's rules itself, so they hold for root as well: a read-only file cannot
+// be opened for writing or deleted.
+#pragma once
+
+#include "platform/windef.h"
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// The attributes of a file or folder; INVALID_FILE_ATTRIBUTES with the last error when it is missing
+// or the path is bad. FILE_ATTRIBUTE_NORMAL stands alone when no other attribute is set.
+DWORD GetFileAttributesA(LPCSTR path);
+
+// Replaces the settable attributes (read-only, hidden, system, archive, temporary) with `attributes`;
+// FILE_ATTRIBUTE_NORMAL clears them all, the folder bit is ignored.
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
+
+// Creates one folder; its parent must exist. ERROR_ALREADY_EXISTS when the name is taken.
+// The security attributes must be null.
+BOOL CreateDirectoryA(LPCSTR path, void* security_attributes);
+
+// Removes an empty folder.
+BOOL RemoveDirectoryA(LPCSTR path);
+
+// Deletes a file (a link: the link itself). ERROR_ACCESS_DENIED for a folder or a read-only file,
+// ERROR_SHARING_VIOLATION while another open denies deleting.
+BOOL DeleteFileA(LPCSTR path);
+
+// There are no short (8.3) names here: always 0 with ERROR_NOT_SUPPORTED; callers use the long path.
+DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size);

@@ -1,0 +1,57 @@
+// Open files: CreateFileA and the calls on its handles, with Win32's results and error codes.
+//
+// Sharing modes hold between every process that uses the platform (see share_lock.h). A file's times
+// are its POSIX times; a creation time set here is kept in an extended attribute. Handles may be used
+// from any thread, one call at a time per handle.
+#pragma once
+
+#include "platform/share_lock.h"
+#include "platform/windef.h"
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+
+// Opens or creates a file. Folders cannot be opened (ERROR_ACCESS_DENIED), nor can a read-only file be
+// opened for writing or truncated. A link is followed only while its target stays inside the drive.
+// CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file existed, else ERROR_SUCCESS.
+// The new file's attributes come from the attribute bits of `flags_and_attributes`.
+HANDLE CreateFileA(LPCSTR path, DWORD desired_access, DWORD share_mode, void* security_attributes,
+                   DWORD creation_disposition, DWORD flags_and_attributes, HANDLE template_file);
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, void* overlapped);
+
+// Writes all bytes or fails; *bytes_written tells how many reached the file (less on a short write,
+// which fails with ERROR_DISK_FULL or the error met).
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, void* overlapped);
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD move_method);
+DWORD GetFileSize(HANDLE file, LPDWORD size_high);
+BOOL SetEndOfFile(HANDLE file);
+
+// Flushes the file's data and metadata to the disk.
+BOOL FlushFileBuffers(HANDLE file);
+
+// Sets the times that are given (a null pointer leaves that time). Needs write access.
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
+
+// Closes a file handle (FindClose closes find handles).
+BOOL CloseHandle(HANDLE handle);
+
+namespace emberbox::platform {
+
+// The host descriptor behind a file handle, for the platform's own services; -1 when not a file.
+int FileHandleDescriptor(HANDLE file);
+
+}  // namespace emberbox::platform

@@ -1,0 +1,191 @@
+#include "platform/find_file.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+#include "platform/host_file.h"
+#include "platform/last_error.h"
+#include "platform/paths.h"
+
+using namespace emberbox::platform;
+
+namespace {
+
+class FindState : public HandleObject {
+ public:
+  std::string folder;               // host folder
+  std::vector<std::string> names;   // matching names, in order
+  size_t next = 0;
+};
+
+bool MatchFrom(const char* p, const char* n) {
+  for (; *p; ++p) {
+    if (*p == '*') {
+      while (p[1] == '*') ++p;
+      if (!p[1]) return true;
+      for (const char* s = n; *s; ++s) {
+        if (MatchFrom(p + 1, s)) return true;
+      }
+      return MatchFrom(p + 1, n + std::strlen(n));
+    }
+    if (!*n) return false;
+    if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*n))) {
+      return false;
+    }
+    ++n;
+  }
+  return *n == 0;
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// Fills `data` for `name` in `folder`. False when the entry has vanished meanwhile.
+bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* data) {
+  std::string host = name == "." ? folder
+                     : name == ".." ? folder + "/.."
+                                    : (folder == "/" ? "/" + name : folder + "/" + name);
+  HostFileInfo info;
+  if (!ReadHostFileInfo(host, &info)) return false;
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = info.attributes;
+  data->ftCreationTime = info.creation;
+  data->ftLastAccessTime = info.last_access;
+  data->ftLastWriteTime = info.last_write;
+  data->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(info.size);
+  std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
+  return true;
+}
+
+// Hands out the next entry that still exists.
+bool Advance(FindState* state, WIN32_FIND_DATAA* data) {
+  while (state->next < state->names.size()) {
+    const std::string& name = state->names[state->next++];
+    if (Fill(state->folder, name, data)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace emberbox::platform {
+bool MatchesWildcard(const char* pattern, const char* name) {
+  if (std::strcmp(pattern, "*.*") == 0) return true;
+  if (MatchFrom(pattern, name)) return true;
+  // "name.*" also matches "name", as the DOS star does.
+  size_t length = std::strlen(pattern);
+  if (length >= 2 && pattern[length - 2] == '.' && pattern[length - 1] == '*') {
+    std::string shorter(pattern, length - 2);
+    return std::strchr(name, '.') == nullptr && MatchFrom(shorter.c_str(), name);
+  }
+  return false;
+}
+}  // namespace emberbox::platform
+
+HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
+  if (!path || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string_view whole(path);
+  // "C:\folder\" names no entry: Win32 finds nothing for a trailing separator.
+  if (whole.empty() || whole.back() == '\\' || whole.back() == '/') {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  size_t cut = whole.find_last_of("\\/");
+  std::string pattern(cut == std::string_view::npos ? std::string_view() : whole.substr(cut + 1));
+  auto state = std::make_unique<FindState>();
+
+  if (!HasWildcards(pattern)) {
+    ResolvedPath resolved;
+    if (DWORD error = ResolveWindowsPath(whole, &resolved)) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (resolved.is_root || resolved.missing) {
+      SetLastError(resolved.is_root ? ERROR_FILE_NOT_FOUND : resolved.missing);
+      return INVALID_HANDLE_VALUE;
+    }
+    state->folder = resolved.parent;
+    state->names.push_back(resolved.name);
+  } else {
+    char letter = 0;
+    std::vector<std::string> parts;
+    if (DWORD error = SplitWindowsPath(whole, true, &letter, &parts); error || parts.empty()) {
+      SetLastError(error ? error : ERROR_INVALID_NAME);
+      return INVALID_HANDLE_VALUE;
+    }
+    std::string folder_path = std::string(whole.substr(0, cut + 1));
+    ResolvedPath folder;
+    if (DWORD error = ResolveWindowsPath(folder_path, &folder)) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (folder.missing) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    DIR* dir = opendir(folder.host.c_str());
+    if (!dir) {
+      SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    const std::string& wanted = parts.back();
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      if (name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
+      if (MatchesWildcard(wanted.c_str(), entry->d_name)) names.emplace_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      int order = CompareIgnoreCase(a, b);
+      return order != 0 ? order < 0 : a < b;
+    });
+    if (!folder.is_root) {
+      if (MatchesWildcard(wanted.c_str(), "..")) names.insert(names.begin(), "..");
+      if (MatchesWildcard(wanted.c_str(), ".")) names.insert(names.begin(), ".");
+    }
+    state->folder = folder.host;
+    state->names = std::move(names);
+  }
+  if (!Advance(state.get(), data)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return RegisterHandle(std::move(state));
+}
+
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+  FindState* state = LookupHandle<FindState>(find);
+  if (!state || !data) {
+    SetLastError(state ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!Advance(state, data)) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+  if (!CloseHandleOf<FindState>(find)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}

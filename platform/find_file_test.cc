@@ -1,0 +1,103 @@
+#include "platform/find_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/file_attributes.h"
+#include "platform/last_error.h"
+#include "testing/temp_machine.h"
+
+namespace emberbox::platform {
+namespace {
+
+using testing::MakeHostFolders;
+using testing::TempMachine;
+using testing::WriteHostFile;
+
+std::vector<std::string> FindAll(const char* pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(pattern, &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.emplace_back(data.cFileName);
+  while (FindNextFileA(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(h);
+  return names;
+}
+
+TEST(MatchesWildcardTest, DosRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README", true}, {"*", ".x", true},       {"*.txt", "A.TXT", true},
+      {"*.txt", "a.txt.bak", false}, {"a?c", "abc", true}, {"a?c", "ac", false},
+      {"C*.doc", "c12.DOC", true}, {"name.*", "name", true}, {"name.*", "name.x", true},
+      {"*.shr", "info.shr", true}, {"x*y*z", "xaybz", true}, {"x*y*z", "xayb", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(FindFileTest, ListsAFolder) {
+  TempMachine machine;
+  MakeHostFolders(machine.Host('C', "Bin/Sub"));
+  WriteHostFile(machine.Host('C', "Bin/b.txt"), "12345");
+  WriteHostFile(machine.Host('C', "Bin/A.doc"), "");
+  WriteHostFile(machine.Host('C', "Bin/bad\\name"), "");  // no Windows name: not reported
+  WriteHostFile(machine.Host('C', "top.txt"), "");
+
+  EXPECT_EQ(FindAll("C:\\bin\\*.*"), (std::vector<std::string>{".", "..", "A.doc", "b.txt", "Sub"}));
+  EXPECT_EQ(FindAll("C:\\Bin\\*.TXT"), (std::vector<std::string>{"b.txt"}));
+  // The drive's root has no "." and "..".
+  EXPECT_EQ(FindAll("C:\\*"), (std::vector<std::string>{"Bin", "top.txt"}));
+
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA("C:\\BIN\\B.TXT", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(data.cFileName, "b.txt");  // the name on disk
+  EXPECT_EQ(data.nFileSizeLow, 5u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(FindNextFileA(h, &data));
+  FindClose(h);
+
+  h = FindFirstFileA("C:\\Bin\\Sub", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(h);
+
+  struct Case {
+    const char* pattern;
+    DWORD error;
+  } failures[] = {
+      {"C:\\Bin\\*.xls", ERROR_FILE_NOT_FOUND},
+      {"C:\\Bin\\none.txt", ERROR_FILE_NOT_FOUND},
+      {"C:\\None\\*.*", ERROR_PATH_NOT_FOUND},
+      {"C:\\None\\a.txt", ERROR_PATH_NOT_FOUND},
+      {"C:\\Bin\\", ERROR_FILE_NOT_FOUND},
+      {"C:\\", ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : failures) {
+    EXPECT_EQ(FindFirstFileA(c.pattern, &data), INVALID_HANDLE_VALUE) << c.pattern;
+    EXPECT_EQ(GetLastError(), c.error) << c.pattern;
+  }
+}
+
+TEST(FindFileTest, SizesBeyond4GiB) {
+  TempMachine machine;
+  std::string path = machine.Host('C', "sparse.bin");
+  WriteHostFile(path, "");
+  ASSERT_EQ(truncate(path.c_str(), (1LL << 32) + 10), 0);
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA("C:\\sparse.bin", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+  EXPECT_EQ(data.nFileSizeHigh, 1u);
+  EXPECT_EQ(data.nFileSizeLow, 10u);
+}
+
+}  // namespace
+}  // namespace emberbox::platform
