@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/host_file.h"
 #include "platform/last_error.h"
 #include "platform/paths.h"
@@ -123,6 +126,10 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (FaultAt(FaultPoint::kDelete)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   if (!S_ISLNK(st.st_mode) && IsDeleteDenied(resolved.host)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
@@ -138,4 +145,61 @@ BOOL DeleteFileA(LPCSTR path) {
 DWORD GetShortPathNameA(LPCSTR, LPSTR, DWORD) {
   SetLastError(ERROR_NOT_SUPPORTED);
   return 0;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  ResolvedPath from, to;
+  if (!ResolveExisting(existing, &from)) return FALSE;
+  if (!target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (DWORD error = ResolveWindowsPath(target, &to)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  if (to.missing == ERROR_PATH_NOT_FOUND || from.is_root || to.is_root) {
+    SetLastError(to.missing == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat source {}, existing_target {};
+  if (lstat(from.host.c_str(), &source) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (to.missing == ERROR_SUCCESS && to.host != from.host) {
+    lstat(to.host.c_str(), &existing_target);
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(existing_target.st_mode) || S_ISDIR(source.st_mode)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (IsReadOnlyFile(existing_target)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  if (S_ISREG(source.st_mode) && IsDeleteDenied(from.host)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (FaultAt(FaultPoint::kRename)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  if (rename(from.host.c_str(), to.host.c_str()) != 0) {
+    SetLastErrorFromErrno(errno == EINVAL ? EACCES : errno);
+    return FALSE;
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    // The rename is durable once the folders that hold both names are.
+    for (const std::string& folder : {from.parent, to.parent}) {
+      int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+      }
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }

@@ -42,3 +42,11 @@ BOOL DeleteFileA(LPCSTR path);
 
 // There are no short (8.3) names here: always 0 with ERROR_NOT_SUPPORTED; callers use the long path.
 DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Renames a file or folder within its drive (never a copy: ERROR_NOT_SAME_DEVICE across file
+// systems). An existing file target is replaced only with MOVEFILE_REPLACE_EXISTING, atomically; with
+// MOVEFILE_WRITE_THROUGH the rename is on the disk when the call returns.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);

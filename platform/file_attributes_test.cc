@@ -98,6 +98,17 @@ TEST_F(FileAttributesTest, FoldersAndDeletes) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
+TEST_F(FileAttributesTest, MoveFileExReplacesOnlyWhenAsked) {
+  WriteHostFile(machine_.Host('C', "Docs/b.txt"), "b");
+  EXPECT_FALSE(MoveFileExA("C:\\Docs\\b.txt", "C:\\Docs\\a.txt", 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(MoveFileExA("C:\\Docs\\b.txt", "C:\\Docs\\A.TXT", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Docs/a.txt")), "b");
+  EXPECT_FALSE(HostExists(machine_.Host('C', "Docs/b.txt")));
+  EXPECT_FALSE(MoveFileExA("C:\\Docs\\b.txt", "C:\\Docs\\c.txt", 0));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileAttributesTest, LinksAreReparsePointsAndAreDeletedThemselves) {
   std::string target = machine_.Host('C', "Docs/a.txt");
   ASSERT_EQ(symlink(target.c_str(), machine_.Host('C', "link").c_str()), 0);

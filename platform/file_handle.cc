@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
 #include "platform/file_time.h"
 #include "platform/handles.h"
@@ -94,6 +95,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
     return Fail(ERROR_FILE_NOT_FOUND);
   }
 
+  if ((!exists || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+      FaultAt(FaultPoint::kCreate)) {
+    return Fail(ERROR_GEN_FAILURE);
+  }
   int flags = O_CLOEXEC | O_NOCTTY;
   if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   bool created = false;
@@ -181,6 +186,13 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
     return FALSE;
   }
   DWORD done = 0;
+  if (FaultAt(FaultPoint::kWrite)) {
+    // A short write: half of the bytes reach the file, then the disk is full.
+    ssize_t n = write(file->fd(), buffer, count / 2);
+    if (bytes_written) *bytes_written = n > 0 ? static_cast<DWORD>(n) : 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
   while (done < count) {
     ssize_t n = write(file->fd(), static_cast<const char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
@@ -256,6 +268,10 @@ BOOL SetEndOfFile(HANDLE handle) {
 BOOL FlushFileBuffers(HANDLE handle) {
   OpenFile* file = Lookup(handle);
   if (!file) return FALSE;
+  if (FaultAt(FaultPoint::kFlush)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   if (fsync(file->fd()) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
@@ -307,7 +323,7 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILET
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  if (!CloseHandleOf<OpenFile>(handle)) {
+  if (!CloseHandleObject(handle, [](HandleObject* o) { return o->ClosedByCloseHandle(); })) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

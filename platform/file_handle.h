@@ -46,7 +46,7 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
 
-// Closes a file handle (FindClose closes find handles).
+// Closes a file, mutex or other handle (FindClose closes find handles).
 BOOL CloseHandle(HANDLE handle);
 
 namespace emberbox::platform {

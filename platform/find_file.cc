@@ -21,6 +21,7 @@ namespace {
 
 class FindState : public HandleObject {
  public:
+  bool ClosedByCloseHandle() const override { return false; }
   std::string folder;               // host folder
   std::vector<std::string> names;   // matching names, in order
   size_t next = 0;

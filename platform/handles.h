@@ -12,6 +12,8 @@ namespace emberbox::platform {
 class HandleObject {
  public:
   virtual ~HandleObject() = default;
+  // False for handles that have their own closing call (find handles: FindClose).
+  virtual bool ClosedByCloseHandle() const { return true; }
 };
 
 HANDLE RegisterHandle(std::unique_ptr<HandleObject> object);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error_report.h"
+#include "platform/fault_injection.h"
 #include "platform/host_file.h"
 #include "platform/last_error.h"
 #include "platform/paths.h"
@@ -118,6 +119,7 @@ class Operation {
     if (lstat(source.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsDeleteDenied(source.host)) {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
+    if (FaultAt(FaultPoint::kDelete)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     int parent = open(source.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return FailErrno(errno, item);
     int error = RemoveTree(parent, source.name.c_str());
@@ -160,6 +162,7 @@ class Operation {
     if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
       return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
     }
+    if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     if (rename(source.host.c_str(), host_target.c_str()) != 0) {
       if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
       return FailErrno(errno, item);

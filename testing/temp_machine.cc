@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,7 @@ bool HostExists(const std::string& path) {
 void MakeHostFolders(const std::string& path) { fs::create_directories(path); }
 
 ChildProcess::ChildProcess(Body body) {
+  signal(SIGPIPE, SIG_IGN);  // a child that died must not kill the test with it
   if (pipe(to_child_) != 0 || pipe(to_parent_) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -113,7 +115,9 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::Send(char c) {
   int fd = in_child_ ? to_parent_[1] : to_child_[1];
-  if (write(fd, &c, 1) != 1) throw std::runtime_error("send failed");
+  if (write(fd, &c, 1) != 1) {
+    // The other side has gone; Receive and Wait tell the test so.
+  }
 }
 
 char ChildProcess::Receive() {

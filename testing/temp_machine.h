@@ -53,7 +53,7 @@ class ChildProcess {
   ~ChildProcess();
 
   // One byte each way: the parent and the child take turns.
-  void Send(char c);      // to the other side
+  void Send(char c);      // to the other side (nothing happens when it has gone)
   char Receive();         // from the other side; 0 when it has gone
 
   int Wait();  // the child's exit status
