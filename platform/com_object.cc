@@ -1,0 +1,184 @@
+#include "platform/com_object.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace emberbox::platform {
+
+namespace {
+
+std::atomic<LONG> object_count{0};
+std::atomic<LONG> lock_count{0};
+std::atomic<LONG> factory_references{0};
+
+struct FactoryList {
+  std::mutex mutex;
+  std::vector<TComObjectFactory*> newest_first;
+};
+
+FactoryList& Factories() {
+  static FactoryList* list = new FactoryList;  // never destroyed: factories may go during exit
+  return *list;
+}
+
+HRESULT Answer(void* found, void** object) {
+  if (!found) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  static_cast<IUnknown*>(found)->AddRef();
+  *object = found;
+  return S_OK;
+}
+
+}  // namespace
+
+LONG ComModuleObjectCount() { return object_count; }
+LONG ComModuleLockCount() { return lock_count + factory_references; }
+
+// --- TComObject
+
+TComObject::TComObject() { ++object_count; }
+TComObject::~TComObject() { --object_count; }
+
+HRESULT TComObject::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  return Answer(GetInterface(riid), object);
+}
+
+ULONG TComObject::AddRef() { return ++references_; }
+
+ULONG TComObject::Release() {
+  ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT TComObject::InterfaceSupportsErrorInfo(REFIID riid) { return GetInterface(riid) ? S_OK : S_FALSE; }
+
+void* TComObject::GetInterface(REFIID riid) {
+  if (IsEqualIID(riid, IID_IUnknown)) return static_cast<IUnknown*>(static_cast<ISupportErrorInfo*>(this));
+  if (IsEqualIID(riid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+  return nullptr;
+}
+
+// --- TInterfacedObject
+
+TInterfacedObject::TInterfacedObject() { ++object_count; }
+TInterfacedObject::~TInterfacedObject() { --object_count; }
+
+HRESULT TInterfacedObject::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  return Answer(GetInterface(riid), object);
+}
+
+ULONG TInterfacedObject::AddRef() { return ++references_; }
+
+ULONG TInterfacedObject::Release() {
+  ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+void* TInterfacedObject::GetInterface(REFIID riid) {
+  return IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
+}
+
+// --- TComObjectFactory
+
+const char* ThreadingModelName(ThreadingModel model) {
+  switch (model) {
+    case ThreadingModel::kApartment: return "Apartment";
+    case ThreadingModel::kFree: return "Free";
+    case ThreadingModel::kBoth: return "Both";
+    case ThreadingModel::kNeutral: return "Neutral";
+    case ThreadingModel::kSingle: break;
+  }
+  return "";
+}
+
+TComObjectFactory::TComObjectFactory(REFCLSID class_id, std::string class_name, std::string description,
+                                     ThreadingModel model, Creator creator)
+    : class_id_(class_id),
+      class_name_(std::move(class_name)),
+      description_(std::move(description)),
+      model_(model),
+      creator_(creator) {
+  FactoryList& list = Factories();
+  std::lock_guard lock(list.mutex);
+  list.newest_first.insert(list.newest_first.begin(), this);
+}
+
+TComObjectFactory::~TComObjectFactory() {
+  FactoryList& list = Factories();
+  std::lock_guard lock(list.mutex);
+  list.newest_first.erase(std::remove(list.newest_first.begin(), list.newest_first.end(), this),
+                          list.newest_first.end());
+}
+
+HRESULT TComObjectFactory::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  void* found = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)
+                    ? static_cast<IClassFactory*>(this)
+                    : nullptr;
+  return Answer(found, object);
+}
+
+// The factory's lifetime is the module's; references only keep the module loaded.
+ULONG TComObjectFactory::AddRef() { return static_cast<ULONG>(++factory_references) + 1; }
+ULONG TComObjectFactory::Release() { return static_cast<ULONG>(std::max<LONG>(--factory_references, 0)) + 1; }
+
+HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return ComCall([&]() -> HRESULT {
+    TComObject* created = CreateComObject();
+    if (!created) return E_OUTOFMEMORY;
+    created->AddRef();  // held across the QueryInterface, so a refusal destroys it
+    HRESULT hr = created->QueryInterface(riid, object);
+    created->Release();
+    return hr;
+  });
+}
+
+HRESULT TComObjectFactory::LockServer(BOOL lock) {
+  if (lock) ++lock_count;
+  else if (lock_count > 0) --lock_count;
+  return S_OK;
+}
+
+std::string TComObjectFactory::GetProgID() { return std::string(); }
+HRESULT TComObjectFactory::UpdateRegistry(bool) { return S_OK; }
+TComObject* TComObjectFactory::CreateComObject() { return creator_ ? creator_() : nullptr; }
+
+// --- The module
+
+std::vector<TComObjectFactory*> ComServerFactories() {
+  FactoryList& list = Factories();
+  std::lock_guard lock(list.mutex);
+  return list.newest_first;
+}
+
+HRESULT ComServerGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  for (TComObjectFactory* factory : ComServerFactories()) {
+    if (IsEqualCLSID(factory->ClassID(), clsid)) return factory->QueryInterface(riid, object);
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT ComServerCanUnloadNow() {
+  return object_count == 0 && lock_count == 0 && factory_references == 0 ? S_OK : S_FALSE;
+}
+
+std::string ComServerFileName() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ComServerFileName), &info) && info.dli_fname) return info.dli_fname;
+  return std::string();
+}
+
+}  // namespace emberbox::platform
