@@ -285,6 +285,9 @@ void Exec(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) throw SqliteError{rc};
 }
 
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kSetUpRetryMs = 5;
+
 constexpr const char* kSchema = R"sql(
   CREATE TABLE IF NOT EXISTS keys(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -378,22 +381,32 @@ class Database {
       sqlite3_close_v2(db);
       return rc == SQLITE_CANTOPEN ? ERROR_REGISTRY_IO_FAILED : Win32FromSqlite(rc);
     }
-    try {
-      sqlite3_busy_timeout(db, 10000);
-      Exec(db, "PRAGMA journal_mode=WAL");
-      Exec(db, "PRAGMA synchronous=FULL");
-      Exec(db, "BEGIN IMMEDIATE");
+    // Switching a new database to WAL can answer SQLITE_BUSY at once, without waiting, while another
+    // process is making or switching it: the set-up is tried again for as long as the busy timeout.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    for (int waited = 0;; waited += kSetUpRetryMs) {
       try {
-        Exec(db, kSchema);
-        Exec(db, "COMMIT");
-      } catch (const SqliteError&) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        Exec(db, "PRAGMA journal_mode=WAL");
+        Exec(db, "PRAGMA synchronous=FULL");
+        Exec(db, "BEGIN IMMEDIATE");
+        try {
+          Exec(db, kSchema);
+          Exec(db, "COMMIT");
+        } catch (const SqliteError&) {
+          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw;
+        }
+        break;
+      } catch (const SqliteError& e) {
+        bool busy = (e.code & 0xFF) == SQLITE_BUSY || (e.code & 0xFF) == SQLITE_LOCKED;
+        if (busy && waited < kBusyTimeoutMs) {
+          usleep(kSetUpRetryMs * 1000);
+          continue;
+        }
+        Log(e.code);
+        sqlite3_close_v2(db);
+        return Win32FromSqlite(e.code);
       }
-    } catch (const SqliteError& e) {
-      Log(e.code);
-      sqlite3_close_v2(db);
-      return Win32FromSqlite(e.code);
     }
     if (stat(path.c_str(), &st) != 0) {
       sqlite3_close_v2(db);
