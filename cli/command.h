@@ -13,5 +13,8 @@ constexpr int kExitUsage = 2;
 // Each Add* registers its subcommand; its callback stores the exit status in `status`.
 void AddDrivesCommand(CLI::App& app, int& status);
 void AddWinpathCommand(CLI::App& app, int& status);
+void AddOptionsCommand(CLI::App& app, int& status);
+void AddRegCommand(CLI::App& app, int& status);
+void AddListCommand(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

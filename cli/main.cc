@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   int status = kExitOk;
   AddDrivesCommand(app, status);
   AddWinpathCommand(app, status);
+  AddListCommand(app, status);
+  AddOptionsCommand(app, status);
+  AddRegCommand(app, status);
 
   try {
     app.parse(argc, argv);

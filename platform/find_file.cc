@@ -27,6 +27,24 @@ class FindState : public HandleObject {
   size_t next = 0;
 };
 
+// The names in a host folder that Windows can hold and that match `pattern` (null: all), without "."
+// and "..". False, with the last error set, when the folder cannot be read.
+bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vector<std::string>* names) {
+  DIR* dir = opendir(host.c_str());
+  if (!dir) {
+    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+    return false;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
+    if (!pattern || MatchesWildcard(pattern, entry->d_name)) names->emplace_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
 bool MatchFrom(const char* p, const char* n) {
   for (; *p; ++p) {
     if (*p == '*') {
@@ -135,20 +153,9 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    DIR* dir = opendir(folder.host.c_str());
-    if (!dir) {
-      SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-      return INVALID_HANDLE_VALUE;
-    }
     const std::string& wanted = parts.back();
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-      std::string_view name(entry->d_name);
-      if (name == "." || name == "..") continue;
-      if (name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
-      if (MatchesWildcard(wanted.c_str(), entry->d_name)) names.emplace_back(name);
-    }
-    closedir(dir);
+    if (!ReadHostFolderNames(folder.host, wanted.c_str(), &names)) return INVALID_HANDLE_VALUE;
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
       int order = CompareIgnoreCase(a, b);
       return order != 0 ? order < 0 : a < b;
@@ -189,4 +196,20 @@ BOOL FindClose(HANDLE find) {
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {
+  names->clear();
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
+    SetLastError(error);
+    return false;
+  }
+  if (resolved.missing) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (!ReadHostFolderNames(resolved.host, nullptr, names)) return false;
+  SetLastError(ERROR_SUCCESS);
+  return true;
 }

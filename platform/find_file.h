@@ -7,6 +7,10 @@
 // hold are not reported. Sizes are 64-bit, times are the three file times.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/windef.h"
 
 struct WIN32_FIND_DATAA {
@@ -32,6 +36,12 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 
 namespace emberbox::platform {
+
+// The names of the entries of `folder` ("C:\EMBERIZE") that Windows can hold, without "." and "..", in
+// no particular order: the folder is read once and its entries are not looked at, which makes this the
+// cheap way to learn which of many names exist. False with the Win32 error (GetLastError) when the
+// folder is missing or cannot be read.
+bool ReadFolderNames(std::string_view folder, std::vector<std::string>* names);
 
 // True when `name` matches the Windows wildcard `pattern`, ignoring case.
 bool MatchesWildcard(const char* pattern, const char* name);

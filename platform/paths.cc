@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace emberbox::platform {
 
 namespace {
 
-unsigned char Fold(unsigned char c) { return static_cast<unsigned char>(std::tolower(c)); }
+// Paths compare ignoring ASCII case: the bytes of other characters (UTF-8) stand as they are.
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -73,6 +75,18 @@ bool HasForbiddenCharacter(std::string_view name, bool allow_wildcards) {
 }
 
 }  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return out;
+}
+
+size_t IgnoreCaseHash::operator()(std::string_view text) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (char c : text) hash = (hash ^ Fold(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -58,8 +58,22 @@ bool IsValidWindowsName(std::string_view name);
 // Windows cannot hold, or a result of MAX_PATH characters or more.
 bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error);
 
-// Case-insensitive comparison of two names or paths, the way the system compares paths.
+// Case-insensitive comparison of two names or paths, the way the system compares paths: ASCII letters
+// ignore their case, other bytes compare as they are. FoldCase gives the form that compares equal
+// exactly when the texts do, for hashing.
+std::string FoldCase(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 int CompareIgnoreCase(std::string_view a, std::string_view b);
+
+// Hash and equality for unordered containers of names or paths that ignore case (and look up string
+// views without making strings).
+struct IgnoreCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const;
+};
+struct IgnoreCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+};
 
 }  // namespace emberbox::platform

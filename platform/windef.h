@@ -27,6 +27,9 @@ using HWND = void*;
 using LPDWORD = DWORD*;
 using PLONG = LONG*;
 
+// The standard access right to delete an object (files, registry keys).
+constexpr DWORD DELETE = 0x00010000;
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD MAX_PATH = 260;

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The command line end to end, on a fresh temporary machine: what a person types and what they see.
+#   cli_test.sh PATH/TO/emberbox
+set -uo pipefail
+emberbox=$1
+root=$(mktemp -d)
+trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+export HOME=$root/home EMBERBOX_HOME=$root/machine
+unset EMBERBOX_DRIVES XDG_DATA_HOME
+mkdir -p "$HOME"
+failures=0
+
+# expect NAME WANTED_STATUS WANTED_OUTPUT -- COMMAND...: runs the command, compares status and stdout.
+expect() {
+  local name=$1 status=$2 want=$3
+  shift 4
+  local got rc
+  got=$("$@" 2>"$root/stderr")
+  rc=$?
+  if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
+    printf 'FAIL %s\n  status %s (wanted %s)\n  stdout: %s\n  wanted: %s\n  stderr: %s\n' \
+      "$name" "$rc" "$status" "$got" "$want" "$(cat "$root/stderr")"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+key='HKCU\SOFTWARE\vantrel\Tunewright\Emberbox'
+expect "drives: C: is the home folder" 0 "C:  fixed      $HOME" -- "$emberbox" drives
+expect "options on a fresh machine" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
+  -- "$emberbox" options --json
+expect "reading the options made the settings key, empty" 0 "HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox" \
+  -- "$emberbox" reg query "$key"
+expect "a count stored as text" 0 "" -- "$emberbox" reg set "$key" ShredCount --type sz --data 5
+expect "... is not a count" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
+  -- "$emberbox" options --json
+expect "passes outside 1 to 10 are refused" 2 "" -- "$emberbox" options --passes 11
+expect "... and change nothing" 0 "    ShredCount    REG_SZ    5" -- bash -c "'$emberbox' reg query '$key' ShredCount | tail -1"
+expect "applying writes all four" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' \
+  -- "$emberbox" options --passes 7 --progress on --json
+expect "as DWORDs" 0 "    ShredCount    REG_DWORD    0x7" -- bash -c "'$emberbox' reg query '$key' ShredCount | tail -1"
+expect "a bad DWORD is a usage error" 2 "" -- "$emberbox" reg set 'HKCU\Test' N --type dword --data 0x100000000
+expect "a key without a root is a usage error" 2 "" -- "$emberbox" reg query 'Software\Test'
+
+expect "an empty bin lists as []" 0 "[]" -- "$emberbox" list --json
+[ -f "$HOME/EMBERIZE/info.shr" ] && [ -f "$HOME/EMBERIZE/desktop.ini" ] || {
+  echo "FAIL listing did not prepare the bin folder"
+  failures=$((failures + 1))
+}
+expect "an empty bin says so" 0 "" -- "$emberbox" list
+grep -q "The bin is empty." "$root/stderr" || { echo "FAIL no 'The bin is empty.'"; failures=$((failures + 1)); }
+
+head -c 1536 /dev/zero >"$HOME/EMBERIZE/C1.txt"
+mkdir "$HOME/EMBERIZE/C2"
+TZ=UTC touch -d '2026-03-04 05:06:08' "$HOME/EMBERIZE/C1.txt"
+printf 'C:\\Docs\\notes.txt\r\nC:\\EMBERIZE\\C1.txt\r\nC:\\Old\r\nC:\\EMBERIZE\\C2\r\nC:\\gone.txt\r\nC:\\EMBERIZE\\C3.txt\r\n' \
+  >"$HOME/EMBERIZE/info.shr"
+expect "listing as JSON" 0 "$(cat <<'JSON'
+[
+  {
+    "name": "notes.txt",
+    "original_path": "C:\\Docs\\notes.txt",
+    "stored_path": "C:\\EMBERIZE\\C1.txt",
+    "date_deleted": "2026-03-04T05:06:08",
+    "type": "Plain text document",
+    "size": 1536
+  },
+  {
+    "name": "Old",
+    "original_path": "C:\\Old",
+    "stored_path": "C:\\EMBERIZE\\C2",
+    "date_deleted": null,
+    "type": "File Folder",
+    "size": null
+  }
+]
+JSON
+)" -- env TZ=UTC "$emberbox" list --json
+expect "listing as a table" 0 "$(printf '%s\n' \
+  'Name       Original location  Date Deleted    Type                     Size' \
+  'notes.txt  C:\Docs\           03/04/26 05:06  Plain text document  2 KBytes' \
+  'Old                                           File Folder')" -- env TZ=UTC LC_ALL=C "$emberbox" list
+
+expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
+[ "$failures" -eq 0 ]

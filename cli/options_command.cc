@@ -1,0 +1,129 @@
+// emberbox options: the four user options, shown as the option editors read them and changed as
+// their Apply does.
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "platform/com.h"
+#include "platform/registry.h"
+#include "settings/settings.h"
+
+namespace emberbox::cli {
+
+namespace {
+
+struct OptionsArguments {
+  bool json = false;
+  std::optional<int> passes;
+  std::optional<std::string> progress, context_menu, send_to;
+
+  bool changes() const { return passes || progress || context_menu || send_to; }
+};
+
+// The value has been checked to be on or off, in any case.
+bool IsOn(std::string value) {
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return value == "on";
+}
+
+const char* OnOff(bool value) { return value ? "on" : "off"; }
+
+void Print(const settings::Options& options, bool json) {
+  if (json) {
+    nlohmann::json out = {{"ShredCount", options.shred_count},
+                          {"ShowIndicator", options.show_indicator},
+                          {"InsertContext", options.insert_context},
+                          {"InsertSendTo", options.insert_send_to}};
+    std::cout << out.dump() << "\n";
+    return;
+  }
+  std::string count_note = settings::PassCountStatusLine(options.shred_count);
+  if (settings::SliderPosition(options.shred_count) != options.shred_count) {
+    count_note += " (the editors' slider shows " + std::to_string(settings::SliderPosition(options.shred_count)) + ")";
+  }
+  std::printf("ShredCount     %-4ld %s\n", static_cast<long>(options.shred_count), count_note.c_str());
+  std::printf("ShowIndicator  %-4s show the progress window while shredding\n", OnOff(options.show_indicator));
+  std::printf("InsertContext  %-4s \"Send to Emberbox\" on the context menu of files and folders\n",
+              OnOff(options.insert_context));
+  std::printf("InsertSendTo   %-4s Emberbox in the Send To menu\n", OnOff(options.insert_send_to));
+}
+
+settings::Options Read() {
+  LONG opened = ERROR_SUCCESS;
+  settings::Options options = settings::ReadEditorOptions(&opened);
+  if (opened != ERROR_SUCCESS) {
+    std::cerr << "emberbox: the settings key cannot be opened (" << platform::RegistryErrorMessage(opened)
+              << "); these are the defaults\n";
+  }
+  return options;
+}
+
+int Apply(const OptionsArguments& arguments) {
+  // As an editor: what it shows, with the changes made to it. A stored count outside the slider's
+  // range is written back as the slider shows it.
+  settings::Options options = settings::ReadEditorOptions();
+  options.shred_count = arguments.passes ? *arguments.passes : settings::SliderPosition(options.shred_count);
+  if (arguments.progress) options.show_indicator = IsOn(*arguments.progress);
+  if (arguments.context_menu) options.insert_context = IsOn(*arguments.context_menu);
+  if (arguments.send_to) options.insert_send_to = IsOn(*arguments.send_to);
+
+  CoInitialize(nullptr);  // the switches work with COM objects
+  std::string error;
+  settings::EditorWriteResult result = settings::WriteEditorOptions(options, &error);
+  CoUninitialize();
+  switch (result) {
+    case settings::EditorWriteResult::kWritten: return kExitOk;
+    case settings::EditorWriteResult::kKeyNotOpened:
+      std::cerr << "emberbox: nothing was changed: " << error << "\n";
+      return kExitFailure;
+    case settings::EditorWriteResult::kSwitchFailed:
+      std::cerr << "emberbox: " << error << "; the options after it were not applied\n";
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+void AddOptionsCommand(CLI::App& app, int& status) {
+  auto* cmd = app.add_subcommand("options", "Show or change the bin's four options");
+  auto arguments = std::make_shared<OptionsArguments>();
+  cmd->add_flag("--json", arguments->json, "Print the options as one JSON object");
+  cmd->add_option("--passes", arguments->passes, "Overwrite passes per file, 1 to 10")
+      ->check(CLI::Range(settings::kMinPasses, settings::kMaxPasses))
+      ->type_name("N");
+  auto on_off = CLI::IsMember({"on", "off"}, CLI::ignore_case);
+  cmd->add_option("--progress", arguments->progress, "Show the progress window while shredding")
+      ->check(on_off)
+      ->type_name("on|off");
+  cmd->add_option("--context-menu", arguments->context_menu,
+                  "Put \"Send to Emberbox\" on the context menu of files and folders")
+      ->check(on_off)
+      ->type_name("on|off");
+  cmd->add_option("--send-to", arguments->send_to, "Put Emberbox in the Send To menu")
+      ->check(on_off)
+      ->type_name("on|off");
+  cmd->footer(
+      "Examples:\n"
+      "  emberbox options                          show the options\n"
+      "  emberbox options --passes 7 --progress on  change two, keep the others\n\n"
+      "Changing any option works like Apply in the options page: all four are written, and the\n"
+      "context-menu entry and the Send To shortcut are switched to match. A pass count stored outside\n"
+      "1 to 10 is written back as 1 or 10 unless --passes is given. The options live in the registry\n"
+      "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').");
+  cmd->callback([&status, arguments] {
+    if (arguments->changes()) {
+      status = Apply(*arguments);
+      if (status != kExitOk) return;
+    }
+    Print(Read(), arguments->json);
+    status = kExitOk;
+  });
+}
+
+}  // namespace emberbox::cli

@@ -1,0 +1,63 @@
+#include "store/bin_listing.h"
+
+#include <unordered_set>
+
+#include "platform/file_attributes.h"
+#include "platform/image_list.h"
+#include "platform/paths.h"
+#include "platform/shell_file_info.h"
+#include "store/bin_folders.h"
+#include "store/index_file.h"
+
+namespace emberbox::store {
+
+namespace {
+
+constexpr size_t kLongestPath = 259;
+
+}  // namespace
+
+std::vector<BinPair> ListBinPairs() {
+  std::vector<BinPair> pairs;
+  // The stored paths listed so far, as views of the lines of the indexes, which are kept until the end.
+  std::unordered_set<std::string_view, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> seen;
+  std::vector<std::vector<std::string>> indexes;
+  for (char drive : GetFixedDrives()) {
+    std::vector<std::string>& lines = indexes.emplace_back();
+    if (!LoadIndexLines(IndexFilePath(drive), &lines)) continue;
+    const StoredItemTest exists(BinFolderPath(drive));
+    pairs.reserve(pairs.size() + lines.size() / 2);
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+      std::string& original = lines[i];  // only the stored paths are seen through views
+      const std::string& stored = lines[i + 1];
+      // A line that does not fit a record's field cannot be listed.
+      if (original.size() > kLongestPath || stored.size() > kLongestPath) continue;
+      if (!exists.Exists(stored) || !seen.insert(stored).second) continue;
+      pairs.push_back({std::move(original), stored});
+    }
+  }
+  return pairs;
+}
+
+bool MakeShredItem(const BinPair& pair, TShredItem* item) {
+  ClearShredItem(item);
+  item->Size = -1;
+  item->IconIndex = 0;
+  return SetShredField(item->OriginalPath, pair.original_path) && SetShredField(item->StoredPath, pair.stored_path);
+}
+
+void FillShredItem(TShredItem* item) {
+  SHFILEINFOA info{};
+  // An item that vanished is judged by its name alone.
+  DWORD attributes = GetFileAttributesA(item->StoredPath);
+  if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
+  SHGetFileInfoA(item->StoredPath, attributes, &info, sizeof info,
+                 SHGFI_TYPENAME | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+  if (info.hIcon) DestroyIcon(info.hIcon);
+  SetShredField(item->DisplayName, DisplayNameOf(item->OriginalPath));
+  SetShredField(item->TypeName, info.szTypeName);
+  item->IconIndex = info.iIcon;
+  item->Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetStoredItemSize(item->StoredPath)));
+}
+
+}  // namespace emberbox::store

@@ -1,0 +1,31 @@
+// The listing of the bin: every live pair of every fixed drive's index file, in drive order and then
+// file order, each stored path (compared ignoring case) listed once, at its first pair.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/shred_item.h"
+
+namespace emberbox::store {
+
+struct BinPair {
+  std::string original_path;
+  std::string stored_path;
+};
+
+// The pairs the bin lists now. Drives whose index file cannot be read contribute nothing; pairs whose
+// stored item is gone, that repeat a stored path already listed, or whose lines do not fit a record
+// field (259 characters at most) are left out.
+std::vector<BinPair> ListBinPairs();
+
+// Fills the rest of a record from its paths as the listing hands it out: DisplayName from the
+// original path, TypeName and IconIndex from the shell's look of the stored item, Size from the
+// stored item's size (low 32 bits; -1 for a folder or a vanished item).
+void FillShredItem(TShredItem* item);
+
+// A record with its two paths set and its other text fields zero. False when a path does not fit.
+bool MakeShredItem(const BinPair& pair, TShredItem* item);
+
+}  // namespace emberbox::store

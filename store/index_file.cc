@@ -1,0 +1,168 @@
+#include "store/index_file.h"
+
+#include <cctype>
+
+#include "platform/file_attributes.h"
+#include "platform/file_handle.h"
+#include "platform/find_file.h"
+#include "platform/last_error.h"
+#include "platform/named_mutex.h"
+#include "platform/paths.h"
+#include "store/bin_folders.h"
+
+namespace emberbox::store {
+
+namespace {
+
+constexpr char kNewIndexSuffix[] = ".new";
+
+bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
+
+// Reads a whole file through the platform. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  DWORD low = GetFileSize(file, &high);
+  bool ok = low != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
+  if (ok && high == 0) {
+    text->resize(low);
+    DWORD read = 0;
+    ok = low == 0 || ReadFile(file, text->data(), low, &read, nullptr);
+    text->resize(ok ? read : 0);
+  } else {
+    ok = false;  // an index of 4 GiB or more is not an index
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+std::string LockName(const std::string& index_path) { return "Emberbox index " + platform::FoldCase(index_path); }
+
+}  // namespace
+
+std::vector<std::string> SplitIndexText(std::string_view text) {
+  size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(pos));
+      break;
+    }
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+bool LoadIndexLines(const std::string& index_path, std::vector<std::string>* lines) {
+  std::string text;
+  if (!ReadWholeFile(index_path, &text)) return false;
+  *lines = SplitIndexText(text);
+  return true;
+}
+
+std::string TrimPath(std::string_view path) {
+  while (!path.empty() && IsBlankOrControl(static_cast<unsigned char>(path.front()))) path.remove_prefix(1);
+  while (!path.empty() && IsBlankOrControl(static_cast<unsigned char>(path.back()))) path.remove_suffix(1);
+  return std::string(path);
+}
+
+IndexWriteLock::IndexWriteLock(const std::string& index_path) {
+  mutex_ = CreateMutexA(nullptr, FALSE, LockName(index_path).c_str());
+  held_ = mutex_ && WaitForSingleObject(mutex_, INFINITE) == WAIT_OBJECT_0;
+}
+
+IndexWriteLock::~IndexWriteLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_) CloseHandle(mutex_);
+}
+
+bool IndexAppender::Open(const std::string& index_path) {
+  Close();
+  lock_ = new IndexWriteLock(index_path);
+  if (!lock_->held()) {
+    Close();
+    return false;
+  }
+  file_ = CreateFileA(index_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file_ == INVALID_HANDLE_VALUE) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool IndexAppender::Append(std::string_view original_path, std::string_view stored_path) {
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  std::string pair = TrimPath(original_path) + "\r\n" + TrimPath(stored_path) + "\r\n";
+  LONG high = 0;
+  DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
+  DWORD written = 0;
+  if (WriteFile(file_, pair.data(), static_cast<DWORD>(pair.size()), &written, nullptr)) return true;
+  // Never leave half a pair behind.
+  LONG back_high = high;
+  SetFilePointer(file_, static_cast<LONG>(low), &back_high, FILE_BEGIN);
+  SetEndOfFile(file_);
+  return false;
+}
+
+void IndexAppender::Close() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  delete lock_;
+  lock_ = nullptr;
+}
+
+bool CompactIndexFile(const std::string& index_path) {
+  IndexWriteLock lock(index_path);
+  if (!lock.held()) return false;
+  // Any index file is compacted, even one dated before 1980; a folder of that name is not one.
+  DWORD attributes = GetFileAttributesA(index_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  std::vector<std::string> lines;
+  if (!LoadIndexLines(index_path, &lines)) return false;
+
+  // The folder is read under the lock, so every item whose pair a send appends is already there.
+  const StoredItemTest exists(index_path.substr(0, index_path.find_last_of('\\')));
+  std::string kept;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (!exists.Exists(lines[i + 1])) continue;
+    kept += lines[i];
+    kept += "\r\n";
+    kept += lines[i + 1];
+    kept += "\r\n";
+  }
+
+  const std::string fresh = index_path + kNewIndexSuffix;
+  HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = (kept.empty() || WriteFile(file, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr)) &&
+            FlushFileBuffers(file);
+  CloseHandle(file);
+  ok = ok && MoveFileExA(fresh.c_str(), index_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileA(fresh.c_str());
+  return ok;
+}
+
+void CompactIndexFiles() {
+  for (char drive : GetFixedDrives()) CompactIndexFile(IndexFilePath(drive));
+}
+
+std::int64_t GetStoredItemSize(const std::string& path) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return -1;
+  FindClose(find);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
+}  // namespace emberbox::store

@@ -1,0 +1,80 @@
+// The index file "info.shr" of a bin folder: where each binned item came from.
+//
+// ANSI text, CR LF after every line, no header. Lines form pairs: the item's original path, then its
+// stored path inside the bin folder. Readers split lines at CR, LF or CR LF, stop at a NUL byte, and
+// ignore a last line without a partner. A pair is live while its stored item exists.
+//
+// Writers of one index file (appending, compacting) are serialised across threads and processes by
+// the index's named mutex; readers take no lock: an append is one write, and a compaction replaces the
+// file by an atomic rename, so a reader sees either the old or the new file, whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/windef.h"
+
+namespace emberbox::store {
+
+// Splits index text into lines by the reading rules.
+std::vector<std::string> SplitIndexText(std::string_view text);
+
+// Loads all lines of an index file. False when it cannot be read (missing, locked, unreadable).
+bool LoadIndexLines(const std::string& index_path, std::vector<std::string>* lines);
+
+// Removes leading and trailing blanks and control characters, as every path taken from outside is.
+std::string TrimPath(std::string_view path);
+
+// Holds the writers' lock of one index file for its lifetime.
+class IndexWriteLock {
+ public:
+  explicit IndexWriteLock(const std::string& index_path);
+  ~IndexWriteLock();
+  IndexWriteLock(const IndexWriteLock&) = delete;
+  IndexWriteLock& operator=(const IndexWriteLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
+// Appends pairs to one existing index file. Open before moving the item, Append after a successful
+// move, Close (or destroy) afterwards; the writers' lock is held from Open to Close.
+class IndexAppender {
+ public:
+  IndexAppender() = default;
+  ~IndexAppender() { Close(); }
+  IndexAppender(const IndexAppender&) = delete;
+  IndexAppender& operator=(const IndexAppender&) = delete;
+
+  // False when the index file does not exist or cannot be opened for writing.
+  bool Open(const std::string& index_path);
+
+  // Writes the two lines (trimmed), each followed by CR LF, as one write at the end of the file. On a
+  // failure the file is cut back to its length before, so it never holds half a pair.
+  bool Append(std::string_view original_path, std::string_view stored_path);
+
+  void Close();
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  IndexWriteLock* lock_ = nullptr;
+};
+
+// Rewrites one index file keeping only its live pairs, byte for byte the kept lines each followed by
+// CR LF. The new content goes to a temporary file in the same folder, is flushed to the disk and
+// renamed over the index, so an interruption at any point leaves the old or the new index whole.
+// False when the file was left as it was (missing, unreadable, or the rewrite failed).
+bool CompactIndexFile(const std::string& index_path);
+
+// Compacts the index file of every fixed drive. Nothing is reported.
+void CompactIndexFiles();
+
+// The size of the file at `path`; -1 when it is missing or a folder.
+std::int64_t GetStoredItemSize(const std::string& path);
+
+}  // namespace emberbox::store

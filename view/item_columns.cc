@@ -1,0 +1,34 @@
+#include "view/item_columns.h"
+
+#include "platform/file_time.h"
+#include "platform/find_file.h"
+
+namespace emberbox::view {
+
+std::string OriginalLocation(std::string_view original_path) {
+  size_t cut = original_path.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string() : std::string(original_path.substr(0, cut + 1));
+}
+
+std::int64_t RoundedKilobytes(std::int64_t bytes) {
+  std::int64_t whole = bytes / 1024, rest = bytes % 1024;
+  if (rest > 512 || (rest == 512 && whole % 2 == 1)) ++whole;
+  return whole == 0 ? 1 : whole;
+}
+
+std::string SizeColumnText(std::int64_t bytes) { return std::to_string(RoundedKilobytes(bytes)) + " KBytes"; }
+
+bool DeletedDosDateTime(const std::string& stored_path, WORD* dos_date, WORD* dos_time) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(stored_path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return FileTimeToDosDateTime(&data.ftLastWriteTime, dos_date, dos_time);
+}
+
+DosFields SplitDosDateTime(WORD dos_date, WORD dos_time) {
+  return {1980 + (dos_date >> 9),   (dos_date >> 5) & 0x0F, dos_date & 0x1F,
+          dos_time >> 11,           (dos_time >> 5) & 0x3F, (dos_time & 0x1F) * 2};
+}
+
+}  // namespace emberbox::view
