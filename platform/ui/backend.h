@@ -1,0 +1,58 @@
+// Backends of the window library: what shows forms and message boxes to a person, or to a test.
+//
+// One backend serves the process at a time. The scripted backend (tests) answers from a script and
+// records what was shown; the terminal backend (the command line) asks on the TTY and draws progress
+// on stderr; a toolkit backend shows real windows. With none installed, questions get their default
+// answer and nothing is shown. Used from the user-interface thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/windef.h"
+
+namespace emberbox::platform::ui {
+
+// A message box as MessageBoxA is asked for it.
+struct MessageBoxRequest {
+  std::string caption;
+  std::string text;  // paragraphs may be separated by CR characters, as Win32 texts are
+  UINT type = 0;     // MB_* flags
+  int default_answer = 0;  // IDYES, IDNO, IDOK...: what the default button answers
+};
+
+enum class Cursor { kDefault, kHourGlass };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Returns the button chosen (IDYES, IDNO, IDOK, IDCANCEL).
+  virtual int MessageBox(const MessageBoxRequest& request) = 0;
+
+  // A form is shown modeless, or hidden.
+  virtual void FormShown(Form& form) = 0;
+  virtual void FormHidden(Form& form) = 0;
+  // A form is shown modal: the backend runs it until form.result() is set (or sets it itself).
+  virtual void RunModal(Form& form) = 0;
+  // A control of a shown form changed.
+  virtual void ControlChanged(Control& control, Property property) = 0;
+
+  // Lets pending window messages (paints, input) be handled.
+  virtual void ProcessMessages() {}
+  virtual void SetCursor(Cursor) {}
+};
+
+// Installs `backend` (null: the silent default) and returns the one it replaces.
+std::unique_ptr<Backend> SetBackend(std::unique_ptr<Backend> backend);
+Backend& CurrentBackend();
+
+// The application-wide cursor.
+void SetScreenCursor(Cursor cursor);
+Cursor ScreenCursor();
+
+// Lets pending window messages be handled.
+void ProcessMessages();
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,148 @@
+#include "platform/ui/control.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/backend.h"
+
+namespace emberbox::platform::ui {
+
+const char* ControlKindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kForm: return "form";
+    case ControlKind::kPanel: return "panel";
+    case ControlKind::kImage: return "image";
+    case ControlKind::kLabel: return "label";
+    case ControlKind::kButton: return "button";
+    case ControlKind::kCheckBox: return "check box";
+    case ControlKind::kSlider: return "slider";
+    case ControlKind::kProgressBar: return "progress bar";
+    case ControlKind::kListView: return "list view";
+    case ControlKind::kPageControl: return "page control";
+    case ControlKind::kTabSheet: return "tab sheet";
+    case ControlKind::kTimer: return "timer";
+    case ControlKind::kPopupMenu: return "pop-up menu";
+  }
+  return "control";
+}
+
+Control::Control(ControlKind kind, std::string name, Bounds bounds, std::string caption)
+    : bounds(bounds), kind_(kind), name_(std::move(name)), caption_(std::move(caption)) {}
+
+Control::~Control() = default;
+
+Control* Control::Add(ControlKind kind, std::string name, Bounds bounds, std::string caption) {
+  std::unique_ptr<Control> child(new Control(kind, std::move(name), bounds, std::move(caption)));
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+Control* Control::Find(std::string_view name) {
+  if (name_ == name) return this;
+  for (auto& child : children_) {
+    if (Control* found = child->Find(name)) return found;
+  }
+  return nullptr;
+}
+
+Form* Control::form() {
+  Control* top = this;
+  while (top->parent_) top = top->parent_;
+  return top->kind_ == ControlKind::kForm ? static_cast<Form*>(top) : nullptr;
+}
+
+void Control::Changed(Property property) {
+  Form* owner = form();
+  if (owner && owner->showing()) CurrentBackend().ControlChanged(*this, property);
+}
+
+void Control::SetCaption(std::string caption) {
+  if (caption == caption_) return;
+  caption_ = std::move(caption);
+  Changed(Property::kCaption);
+}
+
+void Control::SetMin(int value) {
+  min_ = value;
+  if (max_ < min_) max_ = min_;
+  position_ = std::clamp(position_, min_, max_);
+  Changed(Property::kMin);
+}
+
+void Control::SetMax(int value) {
+  max_ = value;
+  if (min_ > max_) min_ = max_;
+  position_ = std::clamp(position_, min_, max_);
+  Changed(Property::kMax);
+}
+
+void Control::SetPosition(int value) {
+  position_ = std::clamp(value, min_, max_);
+  Changed(Property::kPosition);
+}
+
+void Control::SetChecked(bool value) {
+  if (value == checked_) return;
+  checked_ = value;
+  Changed(Property::kChecked);
+}
+
+void Control::SetVisible(bool value) {
+  if (value == visible_) return;
+  visible_ = value;
+  Changed(Property::kVisible);
+}
+
+void Control::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  Changed(Property::kEnabled);
+}
+
+void Control::Repaint() { Changed(Property::kRepaint); }
+
+void Control::Click() {
+  if (!enabled_) return;
+  if (OnClick) OnClick(*this);
+  if (kind_ == ControlKind::kButton && modal_result != mrNone) {
+    if (Form* owner = form()) owner->SetModalResult(modal_result);
+  }
+}
+
+Form::Form(std::string name, std::string caption, int client_width, int client_height)
+    : Control(ControlKind::kForm, std::move(name), Bounds{0, 0, client_width, client_height}, std::move(caption)) {}
+
+void Form::Show() {
+  if (showing_) return;
+  showing_ = true;
+  modal_ = false;
+  CurrentBackend().FormShown(*this);
+}
+
+void Form::Hide() {
+  if (!showing_) return;
+  CurrentBackend().FormHidden(*this);
+  showing_ = false;
+}
+
+int Form::ShowModal() {
+  showing_ = true;
+  modal_ = true;
+  result_ = mrNone;
+  CurrentBackend().RunModal(*this);
+  if (result_ == mrNone) result_ = mrCancel;  // a backend that could not ask cancels
+  showing_ = false;
+  modal_ = false;
+  return result_;
+}
+
+void Form::SetModalResult(int result) { result_ = result; }
+
+Control& Form::operator[](std::string_view name) {
+  Control* control = Find(name);
+  if (!control) throw std::logic_error("form " + this->name() + " has no control " + std::string(name));
+  return *control;
+}
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,147 @@
+// The window library's model: a form is a tree of named controls with their captions, places and
+// values, and the events they raise. It knows no toolkit: a backend (see backend.h) shows forms and is
+// told of every change made to a shown form, so the same form is a terminal prompt, a recorded script
+// or a real window.
+//
+// Controls are made by their form and live as long as it does. Forms are used on one thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emberbox::platform::ui {
+
+enum class ControlKind {
+  kForm,
+  kPanel,
+  kImage,
+  kLabel,
+  kButton,
+  kCheckBox,
+  kSlider,
+  kProgressBar,
+  kListView,
+  kPageControl,
+  kTabSheet,
+  kTimer,
+  kPopupMenu,
+};
+const char* ControlKindName(ControlKind kind);
+
+struct Bounds {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Font {
+  int size = 8;  // points; 0 with a pixel height
+  int pixel_height = 0;
+  bool bold = false;
+};
+
+// What changed on a control, as a backend is told.
+enum class Property { kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnabled, kRepaint };
+
+// Modal results, as Win32 numbers them.
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
+
+class Form;
+
+class Control {
+ public:
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  virtual ~Control();
+
+  ControlKind kind() const { return kind_; }
+  const std::string& name() const { return name_; }
+  Control* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<Control>>& children() const { return children_; }
+
+  // Adds a child control (named as the form names it) and returns it.
+  Control* Add(ControlKind kind, std::string name, Bounds bounds, std::string caption = "");
+  // The control called `name` in this subtree (this one included); null when there is none.
+  Control* Find(std::string_view name);
+
+  Bounds bounds;
+  Font font;
+  bool auto_size = true;  // labels: the width follows the caption
+  bool smooth = false;    // progress bars
+  int bevel_width = 0;    // panels
+  int modal_result = mrNone;  // buttons: what clicking one makes of a modal form
+  bool is_default = false;    // buttons: taken by Enter
+  bool is_cancel = false;     // buttons: taken by Escape
+
+  const std::string& caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  int min() const { return min_; }
+  int max() const { return max_; }
+  int position() const { return position_; }
+  void SetMin(int value);
+  void SetMax(int value);
+  // A progress bar or slider keeps its position within [min, max].
+  void SetPosition(int value);
+  bool checked() const { return checked_; }
+  void SetChecked(bool value);
+  bool visible() const { return visible_; }
+  void SetVisible(bool value);
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  // Shows the control's current state at once, without waiting for the next paint.
+  void Repaint();
+
+  // Raised by Click (a person's click, or a backend answering for one).
+  std::function<void(Control& sender)> OnClick;
+  void Click();
+
+  // The form this control belongs to (itself for a form).
+  Form* form();
+
+ protected:
+  Control(ControlKind kind, std::string name, Bounds bounds, std::string caption);
+  void Changed(Property property);
+
+ private:
+  ControlKind kind_;
+  std::string name_;
+  std::string caption_;
+  Control* parent_ = nullptr;
+  std::vector<std::unique_ptr<Control>> children_;
+  int min_ = 0, max_ = 100, position_ = 0;
+  bool checked_ = false, visible_ = true, enabled_ = true;
+};
+
+// A top-level window: shown modeless (Show, Hide) or modal (ShowModal, which returns when a modal
+// result is set: by a button with one, by Close, or by the backend answering).
+class Form : public Control {
+ public:
+  Form(std::string name, std::string caption, int client_width, int client_height);
+
+  bool showing() const { return showing_; }
+  bool modal() const { return modal_; }
+  int result() const { return result_; }
+
+  void Show();
+  void Hide();
+  int ShowModal();
+  // Ends a modal showing with `result`.
+  void SetModalResult(int result);
+  void Close() { SetModalResult(mrCancel); }
+
+  // A one-line account of what the form shows now, for backends that have no window to draw it in
+  // (a terminal). The caption, unless the form knows better.
+  virtual std::string StatusLine() const { return caption(); }
+
+  // The control called `name`, which the form is known to have.
+  Control& operator[](std::string_view name);
+
+ private:
+  friend class Control;
+  bool showing_ = false;
+  bool modal_ = false;
+  int result_ = mrNone;
+};
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,100 @@
+#include "platform/ui/scripted_backend.h"
+
+namespace emberbox::platform::ui {
+
+void ScriptedBackend::Answer(int answer) { script_.push_back(Step{answer, {}}); }
+
+void ScriptedBackend::AnswerForm(std::function<void(Form&)> action) { script_.push_back(Step{0, std::move(action)}); }
+
+std::vector<ScriptedBackend::Event> ScriptedBackend::Events(std::string_view kind, std::string_view control) const {
+  std::vector<Event> out;
+  for (const Event& e : events_) {
+    if (e.kind == kind && (control.empty() || e.control == control)) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<int> ScriptedBackend::Positions(std::string_view control) const {
+  std::vector<int> out;
+  for (const Event& e : Events("position", control)) out.push_back(e.number);
+  return out;
+}
+
+std::vector<std::string> ScriptedBackend::Captions(std::string_view control) const {
+  std::vector<std::string> out;
+  for (const Event& e : Events("caption", control)) out.push_back(e.text);
+  return out;
+}
+
+void ScriptedBackend::Record(std::string kind, std::string form, std::string control, std::string text, int number) {
+  events_.push_back(Event{std::move(kind), std::move(form), std::move(control), std::move(text), number});
+}
+
+int ScriptedBackend::MessageBox(const MessageBoxRequest& request) {
+  Record("message", request.caption, "", request.text, static_cast<int>(request.type));
+  if (script_.empty()) return request.default_answer;
+  Step step = std::move(script_.front());
+  script_.pop_front();
+  return step.answer ? step.answer : request.default_answer;
+}
+
+// What a newly shown form shows: every control's caption and value, top down.
+void ScriptedBackend::RecordState(Control& control) {
+  Form* form = control.form();
+  std::string form_name = form ? form->name() : "";
+  if (!control.caption().empty()) Record("caption", form_name, control.name(), control.caption(), 0);
+  if (control.kind() == ControlKind::kProgressBar || control.kind() == ControlKind::kSlider) {
+    Record("max", form_name, control.name(), "", control.max());
+    Record("position", form_name, control.name(), "", control.position());
+  }
+  if (control.kind() == ControlKind::kCheckBox) Record("checked", form_name, control.name(), "", control.checked());
+  for (auto& child : control.children()) RecordState(*child);
+}
+
+void ScriptedBackend::FormShown(Form& form) {
+  Record("show", form.name(), form.name(), form.caption(), 0);
+  RecordState(form);
+}
+
+void ScriptedBackend::FormHidden(Form& form) { Record("hide", form.name(), form.name(), "", 0); }
+
+void ScriptedBackend::RunModal(Form& form) {
+  Record("modal", form.name(), form.name(), form.caption(), 0);
+  RecordState(form);
+  if (script_.empty()) {
+    form.SetModalResult(mrCancel);
+  } else {
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    if (step.action) step.action(form);
+    if (step.answer) form.SetModalResult(step.answer);
+    if (form.result() == mrNone) form.SetModalResult(mrCancel);
+  }
+  Record("hide", form.name(), form.name(), "", form.result());
+}
+
+void ScriptedBackend::ControlChanged(Control& control, Property property) {
+  Form* form = control.form();
+  std::string form_name = form ? form->name() : "";
+  switch (property) {
+    case Property::kCaption: Record("caption", form_name, control.name(), control.caption(), 0); break;
+    case Property::kMin: Record("min", form_name, control.name(), "", control.min()); break;
+    case Property::kMax: Record("max", form_name, control.name(), "", control.max()); break;
+    case Property::kPosition: Record("position", form_name, control.name(), "", control.position()); break;
+    case Property::kChecked: Record("checked", form_name, control.name(), "", control.checked()); break;
+    case Property::kVisible: Record("visible", form_name, control.name(), "", control.visible()); break;
+    case Property::kEnabled: Record("enabled", form_name, control.name(), "", control.enabled()); break;
+    case Property::kRepaint: Record("repaint", form_name, control.name(), control.caption(), 0); break;
+  }
+}
+
+void ScriptedBackend::ProcessMessages() {
+  Record("messages", "", "", "", 0);
+  if (on_messages_) on_messages_();
+}
+
+void ScriptedBackend::SetCursor(Cursor cursor) {
+  Record("cursor", "", "", cursor == Cursor::kHourGlass ? "hourglass" : "default", 0);
+}
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,221 @@
+#include "platform/ui/terminal_backend.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ui/message_box.h"
+
+namespace emberbox::platform::ui {
+
+namespace {
+
+// Win32 texts break paragraphs with CR characters; a terminal wants line feeds.
+std::string TerminalText(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The buttons of a message box of `type`, in order.
+std::vector<std::pair<std::string, int>> Buttons(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+    case MB_YESNOCANCEL: return {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+    case MB_YESNO: return {{"Yes", IDYES}, {"No", IDNO}};
+    default: return {{"OK", IDOK}};
+  }
+}
+
+constexpr auto kLogInterval = std::chrono::seconds(2);
+constexpr auto kTerminalInterval = std::chrono::milliseconds(50);
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(Options options) : options_(options) {
+  out_is_tty_ = isatty(fileno(options_.out));
+  if (options_.input_fd < 0) {
+    options_.input_fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    own_input_ = options_.input_fd >= 0;
+  }
+}
+
+TerminalBackend::~TerminalBackend() {
+  if (own_input_) close(options_.input_fd);
+}
+
+int TerminalBackend::Width() const {
+  winsize size{};
+  if (out_is_tty_ && ioctl(fileno(options_.out), TIOCGWINSZ, &size) == 0 && size.ws_col > 10) return size.ws_col;
+  return 80;
+}
+
+int TerminalBackend::Ask(const std::vector<Choice>& choices, int fallback) {
+  // " [y/N] ": the first letter of each choice, the default's in upper case.
+  std::string prompt = " [", names;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(choices[i].label[0])));
+    if (choices[i].answer == fallback) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    prompt += (i ? "/" : "") + std::string(1, letter);
+    names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + Lower(choices[i].label);
+  }
+  prompt += "] ";
+  for (bool first = true;; first = false) {
+    std::fputs(first ? prompt.c_str() : ("Please answer " + names + "." + prompt).c_str(), options_.out);
+    std::fflush(options_.out);
+    std::string line;
+    char c;
+    bool got = false;
+    while (read(options_.input_fd, &c, 1) == 1) {
+      got = true;
+      if (c == '\n') break;
+      line += c;
+    }
+    if (!got) {  // the input ended: nobody is there to answer
+      std::fputs("\n", options_.out);
+      return fallback;
+    }
+    line.erase(0, line.find_first_not_of(" \t\r"));
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (line.empty()) return fallback;
+    line = Lower(line);
+    for (const Choice& choice : choices) {
+      std::string label = Lower(choice.label);
+      if (line == label || line == label.substr(0, 1)) return choice.answer;
+    }
+  }
+}
+
+int TerminalBackend::MessageBox(const MessageBoxRequest& request) {
+  if (line_open_) {
+    std::fputs("\n", options_.out);
+    line_open_ = false;
+  }
+  // The caption, then the text; a prompt goes on the text's last line.
+  std::fprintf(options_.out, "%s\n%s", request.caption.c_str(), TerminalText(request.text).c_str());
+  std::vector<Choice> choices;
+  for (auto& [label, answer] : Buttons(request.type)) choices.push_back({label, answer});
+  if (choices.size() == 1) {
+    std::fputs("\n", options_.out);
+    std::fflush(options_.out);
+    return choices[0].answer;
+  }
+  if (options_.assume_yes) {
+    for (const Choice& choice : choices) {
+      if (choice.answer == IDYES || choice.answer == IDOK) {
+        std::fprintf(options_.out, "\nAnswered %s (--yes).\n", choice.label.c_str());
+        return choice.answer;
+      }
+    }
+  }
+  if (options_.input_fd < 0) {
+    for (const Choice& choice : choices) {
+      if (choice.answer == request.default_answer) {
+        std::fprintf(options_.out, "\nNo terminal to ask on: answered %s, the default (--yes answers Yes).\n",
+                     choice.label.c_str());
+      }
+    }
+    return request.default_answer;
+  }
+  return Ask(choices, request.default_answer);
+}
+
+void TerminalBackend::Draw(Form& form, bool final) {
+  auto now = std::chrono::steady_clock::now();
+  std::string line = form.StatusLine();
+  if (out_is_tty_) {
+    if (!final && now - last_draw_ < kTerminalInterval) return;
+    int width = Width() - 1;
+    if (static_cast<int>(line.size()) > width) line = line.substr(0, static_cast<size_t>(width));
+    std::fprintf(options_.out, "\r%s\033[K", line.c_str());
+    line_open_ = true;
+    if (final) {
+      std::fputs("\n", options_.out);
+      line_open_ = false;
+    }
+  } else {
+    if (!final && now - last_draw_ < kLogInterval) return;
+    if (line == last_line_) return;
+    std::fprintf(options_.out, "%s\n", line.c_str());
+    last_line_ = line;
+  }
+  std::fflush(options_.out);
+  last_draw_ = now;
+}
+
+void TerminalBackend::FormShown(Form& form) {
+  status_form_ = &form;
+  last_draw_ = {};
+  last_line_.clear();
+  Draw(form, false);
+}
+
+void TerminalBackend::FormHidden(Form& form) {
+  if (status_form_ == &form) {
+    Draw(form, true);
+    status_form_ = nullptr;
+  }
+}
+
+void TerminalBackend::ControlChanged(Control& control, Property) {
+  Form* form = control.form();
+  if (form && form == status_form_) Draw(*form, false);
+}
+
+void TerminalBackend::RunModal(Form& form) {
+  // A modal form on a terminal: what it says, then its buttons as the choices.
+  if (line_open_) {
+    std::fputs("\n", options_.out);
+    line_open_ = false;
+  }
+  std::fprintf(options_.out, "%s\n", form.caption().c_str());
+  std::vector<Control*> buttons;
+  std::function<void(Control&)> walk = [&](Control& c) {
+    if (c.kind() == ControlKind::kLabel && c.visible() && !c.caption().empty()) {
+      std::fprintf(options_.out, "  %s\n", TerminalText(c.caption()).c_str());
+    }
+    if (c.kind() == ControlKind::kButton && c.visible() && c.enabled()) buttons.push_back(&c);
+    for (auto& child : c.children()) walk(*child);
+  };
+  walk(form);
+  std::vector<Choice> choices;
+  int fallback = mrCancel;
+  for (Control* b : buttons) {
+    std::string label = b->caption();
+    label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+    choices.push_back({label, b->modal_result});
+    if (b->is_default) fallback = b->modal_result;
+  }
+  int answer = fallback;
+  if (options_.assume_yes) {
+    for (const Choice& choice : choices) {
+      if (choice.answer == mrYes || choice.answer == mrOk) answer = choice.answer;
+    }
+  } else if (options_.input_fd >= 0 && !choices.empty()) {
+    answer = Ask(choices, fallback);
+  }
+  for (Control* b : buttons) {
+    if (b->modal_result == answer) {
+      b->Click();
+      break;
+    }
+  }
+  if (form.result() == mrNone) form.SetModalResult(answer);
+}
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,54 @@
+// The terminal backend, for the command line: a question is a prompt on the TTY, a shown form is one
+// status line on stderr, redrawn in place.
+//
+// Enter takes the default button. With --yes (assume_yes) every question that offers Yes (or OK) gets
+// it without asking; with no TTY to ask on, a question gets its default answer, which for every
+// question of this system is No, and the output says so. When stderr is not a terminal, a form's
+// status is written as plain lines, at most one every two seconds and once when it is hidden, so a log
+// is not flooded.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/backend.h"
+
+namespace emberbox::platform::ui {
+
+class TerminalBackend : public Backend {
+ public:
+  struct Options {
+    bool assume_yes = false;
+    std::FILE* out = stderr;  // where questions and status lines go
+    int input_fd = -1;        // where answers come from; -1: the controlling terminal, when there is one
+  };
+  explicit TerminalBackend(Options options);
+  ~TerminalBackend() override;
+
+  int MessageBox(const MessageBoxRequest& request) override;
+  void FormShown(Form& form) override;
+  void FormHidden(Form& form) override;
+  void RunModal(Form& form) override;
+  void ControlChanged(Control& control, Property property) override;
+
+ private:
+  struct Choice {
+    std::string label;  // "Yes"
+    int answer;
+  };
+  // Asks until one of `choices` is chosen; Enter chooses `fallback`.
+  int Ask(const std::vector<Choice>& choices, int fallback);
+  void Draw(Form& form, bool final);
+  int Width() const;
+
+  Options options_;
+  bool out_is_tty_;
+  bool own_input_ = false;
+  Form* status_form_ = nullptr;  // the modeless form shown on the status line
+  bool line_open_ = false;        // a status line is drawn and not yet ended
+  std::chrono::steady_clock::time_point last_draw_{};
+  std::string last_line_;
+};
+
+}  // namespace emberbox::platform::ui

@@ -1,0 +1,209 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/error_report.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/scripted_backend.h"
+#include "platform/ui/terminal_backend.h"
+
+namespace emberbox::platform::ui {
+namespace {
+
+// A small form of the shape the system's dialogs have.
+struct TestForm : Form {
+  TestForm() : Form("TFMTest", "Test", 200, 100) {
+    Add(ControlKind::kLabel, "LText", {10, 10, 100, 13}, "Hello");
+    Add(ControlKind::kProgressBar, "PBTest", {10, 30, 100, 16});
+    Control* yes = Add(ControlKind::kButton, "BYes", {10, 60, 75, 25}, "&Yes");
+    yes->modal_result = mrYes;
+    Control* no = Add(ControlKind::kButton, "BNo", {90, 60, 75, 25}, "&No");
+    no->modal_result = mrNo;
+    no->is_default = true;
+  }
+  std::string StatusLine() const override { return "status " + std::to_string(Find("PBTest")->position()); }
+  using Control::Find;
+  Control* Find(std::string_view name) const { return const_cast<TestForm*>(this)->Control::Find(name); }
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<ScriptedBackend>();
+    scripted_ = backend.get();
+    SetBackend(std::move(backend));
+  }
+  void TearDown() override { SetBackend(nullptr); }
+  ScriptedBackend* scripted_ = nullptr;
+};
+
+TEST(MessageBoxTest, DefaultButtons) {
+  struct Case {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_OK, IDOK},
+               {MB_YESNO, IDYES},
+               {MB_YESNO | MB_DEFBUTTON2 | MB_SYSTEMMODAL, IDNO},
+               {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+               {MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONWARNING, IDCANCEL}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultAnswer(c.type), c.answer) << c.type;
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.answer) << "no backend: the default";
+  }
+}
+
+TEST_F(UiTest, ScriptAnswersInOrderThenTheDefault) {
+  scripted_->Answer(IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "One\r\rTwo ?", "Please use caution", MB_YESNO | MB_DEFBUTTON2), IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "Again", "Please use caution", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  auto messages = scripted_->Events("message");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].form, "Please use caution");
+  EXPECT_EQ(messages[0].text, "One\r\rTwo ?");
+  EXPECT_EQ(messages[0].number, static_cast<int>(MB_YESNO | MB_DEFBUTTON2));
+}
+
+TEST_F(UiTest, ShownFormsReportEveryChangeInOrder) {
+  TestForm form;
+  form["PBTest"].SetMax(3);
+  form["PBTest"].SetPosition(1);  // not shown yet: nothing recorded
+  EXPECT_TRUE(scripted_->events().empty());
+  form.Show();
+  for (int p : {0, 1, 2, 3, 9}) form["PBTest"].SetPosition(p);
+  form["LText"].SetCaption("C:\\DOCS\\A.TXT");
+  form["LText"].Repaint();
+  form.Hide();
+  form["PBTest"].SetPosition(0);
+  EXPECT_EQ(scripted_->Positions("PBTest"), (std::vector<int>{1, 0, 1, 2, 3, 3}));  // clamped to the maximum
+  EXPECT_EQ(scripted_->Captions("LText"), (std::vector<std::string>{"Hello", "C:\\DOCS\\A.TXT"}));
+  EXPECT_EQ(scripted_->Events("repaint", "LText").size(), 1u);
+  EXPECT_EQ(scripted_->events().front().kind, "show");
+  EXPECT_EQ(scripted_->events().back().kind, "hide");
+}
+
+TEST_F(UiTest, ModalFormsEndWithTheirResult) {
+  TestForm form;
+  scripted_->AnswerForm([](Form& f) { f["BYes"].Click(); });
+  EXPECT_EQ(form.ShowModal(), mrYes);
+  scripted_->Answer(mrNo);
+  EXPECT_EQ(form.ShowModal(), mrNo);
+  EXPECT_EQ(form.ShowModal(), mrCancel);  // the script has run out
+  EXPECT_FALSE(form.showing());
+}
+
+TEST_F(UiTest, PlatformErrorsAreShownAsMessageBoxes) {
+  ReportError("Error Deleting File or Folder", "Cannot delete C1: access is denied.");
+  auto messages = scripted_->Events("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].form, "Error Deleting File or Folder");
+}
+
+// Runs `body` in a child process whose terminal is a new pseudo-terminal; `talk` gets the terminal's
+// master side. Returns the child's exit status.
+int WithTerminal(const std::function<int()>& body, const std::function<void(int master)>& talk) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) _exit(body());
+  talk(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads from the terminal until `wanted` has been seen (or a few seconds passed).
+std::string ReadUntil(int master, const std::string& wanted) {
+  std::string seen;
+  char buffer[256];
+  for (int i = 0; i < 100 && seen.find(wanted) == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return seen;
+}
+
+TEST(TerminalBackendTest, AsksOnTheTerminalAndEnterTakesTheDefault) {
+  struct Case {
+    std::vector<std::string> typed;
+    int answer;
+  } cases[] = {{{"y\n"}, IDYES}, {{"\n"}, IDNO}, {{"maybe\n", "YES\n"}, IDYES}, {{"no\n"}, IDNO}};
+  // The child's exit status is its answer.
+  for (const Case& c : cases) {
+    std::string shown;
+    int status = WithTerminal(
+        [] {
+          SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{}));
+          return MessageBoxA(nullptr, "Caution: first.\r\rSure ?", "Please use caution", MB_YESNO | MB_DEFBUTTON2);
+        },
+        [&](int master) {
+          for (const std::string& line : c.typed) {
+            shown += ReadUntil(master, "] ");
+            ssize_t ignored = write(master, line.data(), line.size());
+            (void)ignored;
+          }
+          shown += ReadUntil(master, "\x01");  // until the child has gone
+        });
+    EXPECT_EQ(status, c.answer) << c.typed.front();
+    EXPECT_NE(shown.find("Caution: first."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Sure ? [y/N]"), std::string::npos) << shown;
+  }
+}
+
+// Runs `body` in a child without a controlling terminal.
+int WithoutTerminal(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TerminalBackendTest, WithoutATerminalTheDefaultUnlessYes) {
+  for (bool yes : {false, true}) {
+    int status = WithoutTerminal([yes] {
+      std::FILE* out = std::tmpfile();
+      SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{yes, out, -1}));
+      int answer = MessageBoxA(nullptr, "Sure ?", "Please use caution", MB_YESNO | MB_DEFBUTTON2);
+      std::rewind(out);
+      char text[512] = {};
+      size_t n = std::fread(text, 1, sizeof text - 1, out);
+      std::string said(text, n);
+      bool told = said.find(yes ? "Answered Yes (--yes)." : "answered No, the default") != std::string::npos;
+      return told ? answer : 100;
+    });
+    EXPECT_EQ(status, yes ? IDYES : IDNO);
+  }
+}
+
+TEST(TerminalBackendTest, ProgressInALogIsNotFlooded) {
+  std::FILE* out = std::tmpfile();
+  SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1}));
+  {
+    TestForm form;
+    form["PBTest"].SetMax(1000);
+    form.Show();
+    for (int i = 0; i <= 1000; ++i) form["PBTest"].SetPosition(i);
+    form.Hide();
+  }
+  SetBackend(nullptr);
+  std::rewind(out);
+  char text[512] = {};
+  std::string said(text, std::fread(text, 1, sizeof text - 1, out));
+  std::fclose(out);
+  EXPECT_EQ(said, "status 0\nstatus 1000\n");
+}
+
+}  // namespace
+}  // namespace emberbox::platform::ui
