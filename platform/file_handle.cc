@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
@@ -76,6 +80,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   if (exists) {
     if (lstat(resolved.host.c_str(), &st) != 0) return Fail(Win32ErrorFromErrno(errno));
     if (S_ISLNK(st.st_mode)) {
+      if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) return Fail(ERROR_CANT_ACCESS_FILE);
       // A link is opened through only while its target stays on the drive.
       if (stat(resolved.host.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
       if (!FollowsInside(resolved.host, resolved.root)) return Fail(ERROR_ACCESS_DENIED);
@@ -101,6 +106,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   }
   int flags = O_CLOEXEC | O_NOCTTY;
   if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+  if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;  // a link put there since
   bool created = false;
   int fd = -1;
   if (!exists) {
@@ -114,7 +120,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   if (fd < 0) {
     fd = open(resolved.host.c_str(), flags | (write ? O_RDWR : O_RDONLY));
     if (fd < 0 && write && errno == EACCES) fd = open(resolved.host.c_str(), flags | O_WRONLY);
-    if (fd < 0) return Fail(Win32ErrorFromErrno(errno));
+    if (fd < 0) return Fail(errno == ELOOP ? ERROR_CANT_ACCESS_FILE : Win32ErrorFromErrno(errno));
   }
   if (!AcquireShareLocks(fd, access, share)) {
     close(fd);
@@ -258,6 +264,81 @@ BOOL SetEndOfFile(HANDLE handle) {
   }
   off_t here = lseek(file->fd(), 0, SEEK_CUR);
   if (here < 0 || ftruncate(file->fd(), here) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::WriteFileRepeated(HANDLE handle, LPCVOID block, DWORD block_size, DWORD count, ULONGLONG* bytes_written) {
+  if (bytes_written) *bytes_written = 0;
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!block && block_size && count) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  ULONGLONG done = 0;
+  DWORD left = block_size ? count : 0;
+  std::vector<iovec> vectors;
+  while (left > 0) {
+    // Up to IOV_MAX copies per system call, every vector pointing at the same block. A copy that
+    // meets a fault is a short write: the copies before it and half of it reach the file.
+    DWORD copies = std::min<DWORD>(left, IOV_MAX);
+    vectors.assign(copies, iovec{const_cast<void*>(block), block_size});
+    bool fault = false;
+    for (DWORD i = 0; i < copies; ++i) {
+      if (FaultAt(FaultPoint::kWrite)) {
+        vectors.resize(i);
+        if (block_size / 2) vectors.push_back(iovec{const_cast<void*>(block), block_size / 2});
+        fault = true;
+        break;
+      }
+    }
+    size_t first = 0;
+    while (first < vectors.size()) {
+      ssize_t n = writev(file->fd(), vectors.data() + first, static_cast<int>(std::min<size_t>(vectors.size() - first, IOV_MAX)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (bytes_written) *bytes_written = done;
+        SetLastErrorFromErrno(n == 0 ? ENOSPC : errno);
+        return FALSE;
+      }
+      done += static_cast<ULONGLONG>(n);
+      // Step past what was written: whole vectors, then the front of one.
+      for (size_t written = static_cast<size_t>(n); written > 0;) {
+        size_t take = std::min(written, vectors[first].iov_len);
+        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + take;
+        vectors[first].iov_len -= take;
+        written -= take;
+        if (vectors[first].iov_len == 0) ++first;
+      }
+    }
+    if (fault) {
+      if (bytes_written) *bytes_written = done;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    left -= copies;
+  }
+  if (bytes_written) *bytes_written = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::FlushFileData(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (FaultAt(FaultPoint::kFlush)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  if (fdatasync(file->fd()) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }

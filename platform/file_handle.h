@@ -21,9 +21,12 @@ constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 
 // Opens or creates a file. Folders cannot be opened (ERROR_ACCESS_DENIED), nor can a read-only file be
-// opened for writing or truncated. A link is followed only while its target stays inside the drive.
+// opened for writing or truncated. A link is followed only while its target stays inside the drive;
+// with FILE_FLAG_OPEN_REPARSE_POINT it is never followed, and a link cannot be opened at all
+// (ERROR_CANT_ACCESS_FILE): a link has no content of its own here.
 // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file existed, else ERROR_SUCCESS.
 // The new file's attributes come from the attribute bits of `flags_and_attributes`.
 HANDLE CreateFileA(LPCSTR path, DWORD desired_access, DWORD share_mode, void* security_attributes,
@@ -53,5 +56,14 @@ namespace emberbox::platform {
 
 // The host descriptor behind a file handle, for the platform's own services; -1 when not a file.
 int FileHandleDescriptor(HANDLE file);
+
+// Writes `count` copies of the `block_size` bytes at `block` at the file's position, exactly as
+// `count` WriteFile calls of that block would, but with one system call for many copies (vectored
+// writes). Each copy is a fault point of its own (FaultPoint::kWrite). All copies are written or the
+// call fails: *bytes_written (optional) tells how many bytes reached the file, and the last error why.
+BOOL WriteFileRepeated(HANDLE file, LPCVOID block, DWORD block_size, DWORD count, ULONGLONG* bytes_written);
+
+// Flushes the file's data (not its times) to the disk, as fdatasync does.
+BOOL FlushFileData(HANDLE file);
 
 }  // namespace emberbox::platform

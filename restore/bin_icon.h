@@ -1,0 +1,13 @@
+// The bin icon's state: empty or full, and the refresh of the shell's windows that shows it.
+#pragma once
+
+namespace emberbox::restore {
+
+// Brings the desktop bin icon up to date with the bin's content. Called at the end of every operation
+// that changes what the bin holds.
+//
+// The icon and the shell's windows arrive with the desktop shell; until then there is nothing to
+// update and this returns at once.
+void UpdateIcon();
+
+}  // namespace emberbox::restore

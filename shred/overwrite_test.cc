@@ -1,0 +1,149 @@
+#include "shred/overwrite.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/fault_injection.h"
+#include "platform/file_attributes.h"
+#include "platform/file_handle.h"
+#include "platform/ui/scripted_backend.h"
+#include "testing/temp_machine.h"
+
+namespace emberbox::shred {
+namespace {
+
+using testing::ReadHostFile;
+using testing::TempMachine;
+using testing::WriteHostFile;
+
+class OverwriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
+    ui_ = backend.get();
+    platform::ui::SetBackend(std::move(backend));
+  }
+  void TearDown() override {
+    platform::SetFaultHook({});
+    platform::ui::SetBackend(nullptr);
+  }
+  // Counts the writes that reach the platform while `body` runs.
+  int CountWrites(const std::function<void()>& body) {
+    int writes = 0;
+    platform::SetFaultHook([&writes](platform::FaultPoint p) {
+      writes += p == platform::FaultPoint::kWrite;
+      return false;
+    });
+    body();
+    platform::SetFaultHook({});
+    return writes;
+  }
+  bool CursorBack() const {
+    auto cursors = ui_->Events("cursor");
+    return !cursors.empty() && cursors.back().text == "default" && cursors.front().text == "hourglass" &&
+           platform::ui::ScreenCursor() == platform::ui::Cursor::kDefault;
+  }
+
+  TempMachine machine_;
+  platform::ui::ScriptedBackend* ui_ = nullptr;
+};
+
+TEST_F(OverwriteTest, EveryByteInBlocksOf1024) {
+  struct Case {
+    size_t size;
+    int writes;
+  } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {2048, 2}, {5000, 5}};
+  for (const Case& c : cases) {
+    WriteHostFile(machine_.Host('C', "f.bin"), std::string(c.size, 'x'));
+    bool ok = false;
+    EXPECT_EQ(CountWrites([&] { ok = OverwriteFile("C:\\f.bin", 0xA5); }), c.writes) << c.size;
+    EXPECT_TRUE(ok) << c.size;
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "f.bin")), std::string(c.size, '\xA5')) << c.size;
+    EXPECT_TRUE(CursorBack());
+  }
+}
+
+TEST_F(OverwriteTest, FilesThatCannotBeOpenedFail) {
+  WriteHostFile(machine_.Host('C', "readonly.txt"), "keep");
+  SetFileAttributesA("C:\\readonly.txt", FILE_ATTRIBUTE_READONLY);
+  WriteHostFile(machine_.Host('C', "target.txt"), "keep");
+  std::filesystem::create_symlink(machine_.Host('C', "target.txt"), machine_.Host('C', "link.txt"));
+  for (const char* path : {"C:\\missing.txt", "C:\\readonly.txt", "C:\\link.txt"}) {
+    ui_->Clear();
+    EXPECT_FALSE(OverwriteFile(path, 0)) << path;
+    EXPECT_TRUE(CursorBack()) << path;
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "target.txt")), "keep");  // never written through the link
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "readonly.txt")), "keep");
+}
+
+TEST_F(OverwriteTest, AFileOpenInAnotherProcessFails) {
+  WriteHostFile(machine_.Host('C', "busy.txt"), "keep");
+  testing::ChildProcess holder([](testing::ChildProcess& self) {
+    HANDLE h = CreateFileA("C:\\busy.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_EQ(holder.Receive(), 'o');
+  EXPECT_FALSE(OverwriteFile("C:\\busy.txt", 0));
+  EXPECT_TRUE(CursorBack());
+  holder.Send('q');
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "busy.txt")), "keep");
+}
+
+TEST_F(OverwriteTest, AShortWriteFailsAndKeepsWhatWasWritten) {
+  WriteHostFile(machine_.Host('C', "f.bin"), std::string(4096, 'x'));
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kWrite, 2));
+  EXPECT_FALSE(OverwriteFile("C:\\f.bin", 0));
+  platform::SetFaultHook({});
+  // The first block, and half of the second, reached the file.
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "f.bin")), std::string(1536, '\0') + std::string(2560, 'x'));
+  EXPECT_TRUE(CursorBack());
+}
+
+TEST_F(OverwriteTest, AFailedFlushIsAFailedPass) {
+  WriteHostFile(machine_.Host('C', "f.bin"), "data");
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kFlush, 1));
+  EXPECT_FALSE(OverwriteFile("C:\\f.bin", 0));
+}
+
+TEST_F(OverwriteTest, ExpandsBreadthFirst) {
+  testing::MakeHostFolders(machine_.Host('C', "A/B/C"));
+  WriteHostFile(machine_.Host('C', "A/f1"), "1");
+  WriteHostFile(machine_.Host('C', "A/B/f2"), "2");
+  WriteHostFile(machine_.Host('C', "A/B/C/.x"), "3");
+  // Attributes do not make a folder a file.
+  SetFileAttributesA("C:\\A\\B", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY |
+                                     FILE_ATTRIBUTE_ARCHIVE);
+  std::vector<std::string> folders, files;
+  ExpandFolders("C:\\A", folders, files);
+  EXPECT_EQ(folders, (std::vector<std::string>{"C:\\A\\", "C:\\A\\B\\", "C:\\A\\B\\C\\"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\A\\f1", "C:\\A\\B\\f2", "C:\\A\\B\\C\\.x"}));
+
+  folders = {"C:\\keep\\"};
+  files = {"C:\\kept"};
+  ExpandFolders("", folders, files);  // a folder that cannot be read adds nothing
+  EXPECT_EQ(folders, std::vector<std::string>{"C:\\keep\\"});
+  EXPECT_EQ(files, std::vector<std::string>{"C:\\kept"});
+  folders.clear();
+  ExpandFolders("", folders, files);
+  EXPECT_TRUE(folders.empty());
+}
+
+TEST_F(OverwriteTest, ALinkToAFolderIsAFileNeverEntered) {
+  testing::MakeHostFolders(machine_.Host('C', "A"));
+  WriteHostFile(machine_.Host('C', "A/f"), "1");
+  std::filesystem::create_directory_symlink(machine_.Host('C', "A"), machine_.Host('C', "A/loop"));
+  std::vector<std::string> folders, files;
+  ExpandFolders("C:\\A\\", folders, files);
+  EXPECT_EQ(folders, std::vector<std::string>{"C:\\A\\"});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\A\\f", "C:\\A\\loop"}));
+}
+
+}  // namespace
+}  // namespace emberbox::shred
