@@ -78,9 +78,26 @@ expect "listing as JSON" 0 "$(cat <<'JSON'
 JSON
 )" -- env TZ=UTC "$emberbox" list --json
 expect "listing as a table" 0 "$(printf '%s\n' \
-  'Name       Original location  Date Deleted    Type                     Size' \
-  'notes.txt  C:\Docs\           03/04/26 05:06  Plain text document  2 KBytes' \
-  'Old                                           File Folder')" -- env TZ=UTC LC_ALL=C "$emberbox" list
+  '#  Name       Original location  Date Deleted    Type                     Size' \
+  '1  notes.txt  C:\Docs\           03/04/26 05:06  Plain text document  2 KBytes' \
+  '2  Old                                           File Folder')" -- env TZ=UTC LC_ALL=C "$emberbox" list
+
+expect "shred: an item that is not there is refused before anything is asked" 2 "" -- "$emberbox" shred 1 nothing.txt
+grep -q "'nothing.txt' is not in the bin" "$root/stderr" || { echo "FAIL no reason given"; failures=$((failures + 1)); }
+expect "shred: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" shred notes.txt
+[ -f "$HOME/EMBERIZE/C1.txt" ] || { echo "FAIL shred without --yes removed the file"; failures=$((failures + 1)); }
+expect "shred --yes by stored path" 0 "" -- "$emberbox" shred --yes 'c:\emberize\c1.TXT'
+[ ! -e "$HOME/EMBERIZE/C1.txt" ] || { echo "FAIL shred --yes left the file"; failures=$((failures + 1)); }
+expect "what is left" 0 '["Old"]' -- bash -c "'$emberbox' list --json | tr -d ' \n' | sed 's/{\"name\":\"\([^\"]*\)\"[^}]*}/\"\1\"/g'"
+
+printf 'stray' >"$HOME/EMBERIZE/stray.bin"
+expect "empty: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" empty
+expect "empty --yes --passes 2 shreds everything, listed or not" 0 "" -- "$emberbox" empty --yes --passes 2
+[ "$(ls -A "$HOME/EMBERIZE")" = "$(printf 'desktop.ini\ninfo.shr')" ] && [ ! -s "$HOME/EMBERIZE/info.shr" ] || {
+  echo "FAIL empty left: $(ls -A "$HOME/EMBERIZE")"
+  failures=$((failures + 1))
+}
+expect "an empty bin has nothing to empty" 0 "" -- "$emberbox" empty --yes
 
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 [ "$failures" -eq 0 ]

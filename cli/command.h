@@ -16,5 +16,6 @@ void AddWinpathCommand(CLI::App& app, int& status);
 void AddOptionsCommand(CLI::App& app, int& status);
 void AddRegCommand(CLI::App& app, int& status);
 void AddListCommand(CLI::App& app, int& status);
+void AddShredCommands(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

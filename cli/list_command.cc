@@ -12,61 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/bin_rows.h"
 #include "cli/command.h"
-#include "platform/com.h"
-#include "platform/file_attributes.h"
-#include "platform/paths.h"
-#include "platform/task_allocator.h"
-#include "store/bin_folders.h"
-#include "store/enum_shred.h"
-#include "store/index_file.h"
 #include "view/item_columns.h"
 
 namespace emberbox::cli {
 
 namespace {
-
-struct Row {
-  store::TShredItem record;
-  bool is_file = false;
-  std::int64_t size = -1;                // bytes, files only
-  std::optional<view::DosFields> date;  // of deletion, files only
-};
-
-// The bin as its view gets it: the folder's enumerator, one bin item ID per item.
-std::vector<Row> ReadBin() {
-  std::vector<Row> rows;
-  store::TEnumShred* enumerator = store::TEnumShred::Create();
-  if (!enumerator) return rows;
-  enumerator->AddRef();
-  IMalloc* allocator = nullptr;
-  SHGetMalloc(&allocator);
-  LPITEMIDLIST id = nullptr;
-  while (enumerator->Next(1, &id, nullptr) == S_OK) {
-    Row row{};
-    store::ReadBinItemId(id, &row.record);
-    allocator->Free(id);
-    // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
-    DWORD attributes = GetFileAttributesA(row.record.StoredPath);
-    row.is_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (row.is_file) {
-      row.size = store::GetStoredItemSize(row.record.StoredPath);
-      WORD dos_date, dos_time;
-      if (view::DeletedDosDateTime(row.record.StoredPath, &dos_date, &dos_time)) {
-        row.date = view::SplitDosDateTime(dos_date, dos_time);
-      }
-    }
-    rows.push_back(row);
-  }
-  allocator->Release();
-  enumerator->Release();
-  // The view sorts by name; equal names keep the bin's order.
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    int order = platform::CompareIgnoreCase(a.record.DisplayName, b.record.DisplayName);
-    return order != 0 ? order < 0 : std::string_view(a.record.DisplayName) < b.record.DisplayName;
-  });
-  return rows;
-}
 
 std::tm ToTm(const view::DosFields& f) {
   std::tm tm{};
@@ -94,9 +46,9 @@ std::string IsoDateTime(const view::DosFields& f) {
   return out;
 }
 
-void PrintJson(const std::vector<Row>& rows) {
+void PrintJson(const std::vector<BinRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const Row& row : rows) {
+  for (const BinRow& row : rows) {
     const store::TShredItem& r = row.record;
     out.push_back({{"name", r.DisplayName},
                    {"original_path", r.OriginalPath},
@@ -108,30 +60,33 @@ void PrintJson(const std::vector<Row>& rows) {
   std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
-void PrintTable(const std::vector<Row>& rows) {
+void PrintTable(const std::vector<BinRow>& rows) {
   using Cells = std::vector<std::string>;
-  std::vector<Cells> table{{"Name", "Original location", "Date Deleted", "Type", "Size"}};
-  for (const Row& row : rows) {
+  std::vector<Cells> table{{"#", "Name", "Original location", "Date Deleted", "Type", "Size"}};
+  for (const BinRow& row : rows) {
     const store::TShredItem& r = row.record;
     if (row.is_file) {
-      table.push_back({r.DisplayName, view::OriginalLocation(r.OriginalPath),
+      table.push_back({std::to_string(row.number), r.DisplayName, view::OriginalLocation(r.OriginalPath),
                        row.date ? ShortDateTime(*row.date) : "", r.TypeName, view::SizeColumnText(row.size)});
     } else {
-      table.push_back({r.DisplayName, "", "", r.TypeName, ""});
+      table.push_back({std::to_string(row.number), r.DisplayName, "", "", r.TypeName, ""});
     }
   }
-  size_t width[5] = {};
+  constexpr size_t kColumns = 6;
+  size_t width[kColumns] = {};
   for (const Cells& cells : table) {
-    for (size_t c = 0; c < 5; ++c) width[c] = std::max(width[c], cells[c].size());
+    for (size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], cells[c].size());
   }
   for (const Cells& cells : table) {
-    std::string line;
-    for (size_t c = 0; c < 4; ++c) {
+    // The row number and the size are right-aligned, the rest left-aligned.
+    std::string line(width[0] - cells[0].size(), ' ');
+    line += cells[0] + "  ";
+    for (size_t c = 1; c + 1 < kColumns; ++c) {
       line += cells[c];
       line.append(width[c] - cells[c].size() + 2, ' ');
     }
-    line.append(width[4] - cells[4].size(), ' ');  // the size column is right-aligned
-    line += cells[4];
+    line.append(width[kColumns - 1] - cells[kColumns - 1].size(), ' ');
+    line += cells[kColumns - 1];
     line.erase(line.find_last_not_of(' ') + 1);
     std::printf("%s\n", line.c_str());
   }
@@ -151,10 +106,7 @@ void AddListCommand(CLI::App& app, int& status) {
       "was sent, its type and its size. Listing prepares each fixed drive's bin folder, X:\\EMBERIZE.");
   cmd->callback([&status, json] {
     std::setlocale(LC_TIME, "");
-    CoInitialize(nullptr);
-    store::PrepareBinFolders();
-    std::vector<Row> rows = ReadBin();
-    CoUninitialize();
+    std::vector<BinRow> rows = ReadBinRows();
     if (*json) {
       PrintJson(rows);
     } else if (rows.empty()) {

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   AddDrivesCommand(app, status);
   AddWinpathCommand(app, status);
   AddListCommand(app, status);
+  AddShredCommands(app, status);
   AddOptionsCommand(app, status);
   AddRegCommand(app, status);
 

@@ -1,0 +1,35 @@
+// The bin as the command line shows it: one row per listed item, in the view's order (by name), and
+// the items a person names on the command line, found among those rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/shred_item.h"
+#include "view/item_columns.h"
+
+namespace emberbox::cli {
+
+struct BinRow {
+  int number = 0;  // 1, 2, ... as `emberbox list` numbers the rows
+  store::TShredItem record;
+  bool is_file = false;
+  std::int64_t size = -1;                // bytes, files only
+  std::optional<view::DosFields> date;  // of deletion, files only
+};
+
+// Prepares the bin folders and lists the bin through its enumerator, sorted by name.
+std::vector<BinRow> ReadBinRows();
+
+// Finds the row each of `items` names: a row number, a stored path, or a name that only one row has
+// (compared ignoring case). False, with a message that names the item, when an item matches no row or
+// several.
+bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,
+              std::vector<const BinRow*>* found, std::string* error);
+
+// Installs the terminal as the window library's backend; `yes` answers every question Yes.
+void UseTerminal(bool yes);
+
+}  // namespace emberbox::cli

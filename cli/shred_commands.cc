@@ -1,0 +1,125 @@
+// emberbox empty and emberbox shred: destroying what lies in the bin, for good.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/bin_rows.h"
+#include "cli/command.h"
+#include "platform/file_attributes.h"
+#include "settings/settings.h"
+#include "shred/shred_all.h"
+#include "shred/shred_run.h"
+#include "store/bin_folders.h"
+
+namespace emberbox::cli {
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Tells what became of each path after a run; the exit status is 1 when anything is left.
+int Report(const std::vector<std::string>& paths, const std::vector<std::string>& names) {
+  std::vector<size_t> left;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (Exists(paths[i])) left.push_back(i);
+  }
+  if (left.size() == paths.size()) {
+    std::cerr << "Nothing was shredded.\n";
+    return kExitFailure;
+  }
+  for (size_t i : left) std::cerr << "emberbox: " << names[i] << " was not shredded and stays in the bin\n";
+  std::cerr << "Shredded " << paths.size() - left.size() << " of " << paths.size() << " item(s).\n";
+  return left.empty() ? kExitOk : kExitFailure;
+}
+
+struct EmptyArguments {
+  bool yes = false;
+  std::optional<int> passes;
+  std::optional<int> fill;
+  bool keep = false;
+  bool progress = false, no_progress = false;
+};
+
+int Empty(const EmptyArguments& a) {
+  UseTerminal(a.yes);
+  store::PrepareBinFolders();
+  std::vector<std::string> entries = shred::BinEntries();
+  if (entries.empty()) {
+    std::cerr << "The bin is empty.\n";
+    return kExitOk;
+  }
+  // Without any option the settings decide; with one, a whole options record is passed, the rest of
+  // it from the settings and the run's own defaults.
+  std::optional<shred::TShredOptions> options;
+  if (a.passes || a.fill || a.keep || a.progress || a.no_progress) {
+    settings::ShredRunSettings stored;
+    settings::ReadShredRunSettings(&stored);
+    options = shred::TShredOptions{static_cast<std::uint16_t>(a.passes ? *a.passes : stored.pass_count),
+                                   static_cast<std::uint8_t>(a.keep ? 0 : 1),
+                                   static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
+                                   static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
+  }
+  shred::ShredAllItems(options ? &*options : nullptr);
+  if (a.keep) {
+    std::cerr << "Overwrote the items in the bin; they stay there (--keep).\n";
+    return kExitOk;
+  }
+  return Report(entries, entries);
+}
+
+}  // namespace
+
+void AddShredCommands(CLI::App& app, int& status) {
+  auto* empty = app.add_subcommand("empty", "Shred everything in the bins of all drives, for good");
+  auto e = std::make_shared<EmptyArguments>();
+  empty->add_flag("-y,--yes", e->yes, "Answer Yes to the confirmation");
+  empty->add_option("--passes", e->passes, "Overwrite passes per file (default: the options' pass count)")
+      ->check(CLI::Range(0, 65535))
+      ->type_name("N");
+  empty->add_option("--fill", e->fill, "The byte every pass writes, 0 to 255 (default 0)")
+      ->check(CLI::Range(0, 255))
+      ->type_name("BYTE");
+  empty->add_flag("--keep", e->keep, "Overwrite the files but keep them in the bin");
+  auto* progress = empty->add_flag("--progress", e->progress, "Show the progress bar (default: as the options say)");
+  empty->add_flag("--no-progress", e->no_progress, "Do not show the progress bar")->excludes(progress);
+  empty->footer(
+      "Example: emberbox empty --yes --passes 3\n\n"
+      "Everything in every bin folder is shredded, also what no index lists: each file is overwritten,\n"
+      "cut to length 0, re-dated and deleted; then the folders go. Without a terminal and without\n"
+      "--yes the question is answered No and nothing happens.");
+  empty->callback([&status, e] { status = Empty(*e); });
+
+  auto* shred = app.add_subcommand("shred", "Shred items in the bin, for good");
+  auto items = std::make_shared<std::vector<std::string>>();
+  auto yes = std::make_shared<bool>(false);
+  shred->add_option("ITEM", *items, "A row number of 'emberbox list', a stored path, or a name")->required();
+  shred->add_flag("-y,--yes", *yes, "Answer Yes to the confirmation");
+  shred->footer(
+      "Examples:\n"
+      "  emberbox shred 2 5                  rows 2 and 5 of 'emberbox list'\n"
+      "  emberbox shred report.doc           the one item called report.doc\n"
+      "  emberbox shred 'C:\\EMBERIZE\\C4.doc'  by its stored path\n\n"
+      "The pass count and the progress bar come from 'emberbox options'.");
+  shred->callback([&status, items, yes] {
+    std::vector<BinRow> rows = ReadBinRows();
+    std::vector<const BinRow*> found;
+    std::string error;
+    if (!FindRows(*items, rows, &found, &error)) {
+      std::cerr << "emberbox: " << error << "\n";
+      status = kExitUsage;
+      return;
+    }
+    std::vector<std::string> paths, names;
+    for (const BinRow* row : found) {
+      paths.push_back(row->record.StoredPath);
+      names.push_back(row->record.DisplayName);
+    }
+    UseTerminal(*yes);
+    shred::ShredItems(paths, true, nullptr);
+    status = Report(paths, names);
+  });
+}
+
+}  // namespace emberbox::cli
