@@ -170,10 +170,9 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   out->is_root = components.empty();
   std::string folder = drive->folder;
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    out->missing = ERROR_PATH_NOT_FOUND;
-  }
+  auto root_missing = [&] { return stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode); };
   if (out->is_root) {
+    if (root_missing()) out->missing = ERROR_PATH_NOT_FOUND;
     out->host = folder;
     return ERROR_SUCCESS;
   }
@@ -183,7 +182,8 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
     if (out->missing == ERROR_SUCCESS) {
       std::string found = FindEntry(folder, name, &st);
       if (found.empty()) {
-        out->missing = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        // The drive's folder itself is looked at only when its first name is not found in it.
+        out->missing = last && !(i == 0 && root_missing()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
       } else {
         name = found;
         if (!last && S_ISLNK(st.st_mode)) {

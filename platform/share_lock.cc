@@ -10,29 +10,31 @@ namespace emberbox::platform {
 
 namespace {
 
-enum Slot { kHoldsRead, kHoldsWrite, kHoldsDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
+enum Slot { kHoldsRead, kHoldsWrite, kHoldsDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kSlots };
 
 constexpr off_t kBase = INT64_MAX - 64;
 
-bool Lock(int fd, Slot slot) {
+// Takes shared locks on the slots [first, last).
+bool Lock(int fd, Slot first, Slot last) {
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kBase + slot;
-  lock.l_len = 1;
+  lock.l_start = kBase + first;
+  lock.l_len = last - first;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// True when a description other than fd's holds the slot.
-bool HeldByOther(int fd, Slot slot) {
+// True when a description other than fd's holds one of the slots [first, last).
+bool HeldByOther(int fd, Slot first, Slot last) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kBase + slot;
-  lock.l_len = 1;
+  lock.l_start = kBase + first;
+  lock.l_len = last - first;
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
   return lock.l_type != F_UNLCK;
 }
+bool HeldByOther(int fd, Slot slot) { return HeldByOther(fd, slot, static_cast<Slot>(slot + 1)); }
 
 void UnlockAll(int fd) {
   struct flock lock {};
@@ -64,10 +66,21 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
   int mode = fcntl(fd, F_GETFL);
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return true;
 
-  bool ok = (!read || Lock(fd, kHoldsRead)) && (!write || Lock(fd, kHoldsWrite)) &&
-            (!del || Lock(fd, kHoldsDelete)) && (!deny_read || Lock(fd, kDeniesRead)) &&
-            (!deny_write || Lock(fd, kDeniesWrite)) && (!deny_delete || Lock(fd, kDeniesDelete));
-  if (ok) {
+  // The slots to hold, taken as few runs of neighbours as there are.
+  const bool wanted[kSlots] = {read, write, del, deny_read, deny_write, deny_delete};
+  bool ok = true;
+  for (int slot = 0; ok && slot < kSlots;) {
+    if (!wanted[slot]) {
+      ++slot;
+      continue;
+    }
+    int end = slot;
+    while (end < kSlots && wanted[end]) ++end;
+    ok = Lock(fd, static_cast<Slot>(slot), static_cast<Slot>(end));
+    slot = end;
+  }
+  // Nobody else holding any slot is the common case, and one question settles it.
+  if (ok && HeldByOther(fd, kHoldsRead, kSlots)) {
     bool conflict = (read && HeldByOther(fd, kDeniesRead)) || (write && HeldByOther(fd, kDeniesWrite)) ||
                     (del && HeldByOther(fd, kDeniesDelete)) || (deny_read && HeldByOther(fd, kHoldsRead)) ||
                     (deny_write && HeldByOther(fd, kHoldsWrite)) ||

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The overwrite engine against the disk's limit and GNU shred, in one run on one disk, with the page
+# cache dropped before every timed run (as root; otherwise the file's own cached pages are dropped).
+#
+#   bench/overwrite_bench.sh [BUILD_DIR] [MiB]      (defaults: build, 512)
+#
+# Prints each figure and its ratio to its peer: one and three passes over one file against
+# 'dd conv=notrunc,fdatasync' (one pass at the disk's speed) and 'shred -n 0 -z -x' / 'shred -n 3 -x',
+# the peak memory of a pass over a file of MiB and of MiB/8 (it must not grow with the file), and
+# 10,000 files of 4 KiB in 100 folders shredded by the shred run against 'shred -n 1' and 'rm -r'.
+set -euo pipefail
+build=${1:-build}
+mib=${2:-512}
+tool=$(cd "$build" && pwd)/bench/overwrite_tool
+[ -x "$tool" ] || { echo "no $tool: build first (./test.sh or scripts/build.sh)" >&2; exit 2; }
+work=$(mktemp -d "${BENCH_DIR:-$PWD}/overwrite-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+file=$work/big.bin
+
+drop_cache() {
+  sync
+  if ! { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    [ -e "$1" ] && find "$1" -type f -exec dd if={} iflag=nocache count=0 status=none \;
+  fi
+}
+
+# seconds COMMAND...: runs the command once, prints its wall time in seconds.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+third() { awk -v a="$1" 'BEGIN { printf "%.3f", a / 3 }'; }
+
+dd if=/dev/urandom of="$file" bs=1M count="$mib" status=none
+echo "One file of $mib MiB on $(df --output=source "$work" | tail -1); page cache dropped before each run."
+declare -A t
+for run in dd emberbox1 shred1 emberbox3 shred3; do
+  drop_cache "$work"
+  case $run in
+    dd) t[$run]=$(seconds dd if=/dev/zero of="$file" bs=1M count="$mib" conv=notrunc,fdatasync status=none) ;;
+    emberbox1) t[$run]=$(seconds "$tool" pass "$file" 1) ;;
+    shred1) t[$run]=$(seconds shred -n 0 -z -x "$file") ;;
+    emberbox3) t[$run]=$(seconds "$tool" pass "$file" 3) ;;
+    shred3) t[$run]=$(seconds shred -n 3 -x "$file") ;;
+  esac
+done
+printf '  dd, one pass (the disk'"'"'s limit)  %6.2f s\n' "${t[dd]}"
+printf '  emberbox, 1 pass                  %6.2f s   %sx dd   %sx shred -n 0 -z (%.2f s)\n' \
+  "${t[emberbox1]}" "$(ratio "${t[emberbox1]}" "${t[dd]}")" "$(ratio "${t[emberbox1]}" "${t[shred1]}")" "${t[shred1]}"
+printf '  emberbox, 3 passes                %6.2f s   %sx dd per pass   %sx shred -n 3 (%.2f s)\n' \
+  "${t[emberbox3]}" "$(ratio "$(third "${t[emberbox3]}")" "${t[dd]}")" \
+  "$(ratio "${t[emberbox3]}" "${t[shred3]}")" "${t[shred3]}"
+
+small=$work/small.bin
+dd if=/dev/zero of="$small" bs=1M count=$((mib / 8)) status=none
+peak_big=$("$tool" pass "$file" 1)
+peak_small=$("$tool" pass "$small" 1)
+echo "  peak memory: $peak_big KiB over $mib MiB, $peak_small KiB over $((mib / 8)) MiB ($(ratio "$peak_big" "$peak_small")x)"
+
+make_tree() {
+  rm -rf "$work/tree"
+  for d in $(seq 1 100); do
+    mkdir -p "$work/tree/d$d"
+    for f in $(seq 1 100); do head -c 4096 /dev/urandom >"$work/tree/d$d/f$f"; done
+  done
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Three rounds, ours and the peer's taking turns; the medians are compared.
+ours=() peer=()
+for round in 1 2 3; do
+  make_tree
+  drop_cache "$work"
+  ours+=("$(seconds "$tool" tree "$work/tree")")
+  make_tree
+  drop_cache "$work"
+  peer+=("$(seconds bash -c "find '$work/tree' -type f -print0 | xargs -0 shred -n 1 && rm -r '$work/tree'")")
+done
+o=$(median "${ours[@]}")
+p=$(median "${peer[@]}")
+printf '10,000 files of 4 KiB in 100 folders, one pass each (median of 3):\n'
+printf '  emberbox %.2f s, shred -n 1 + rm -r %.2f s: %sx\n' "$o" "$p" "$(ratio "$o" "$p")"
