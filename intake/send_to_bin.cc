@@ -1,0 +1,199 @@
+#include "intake/send_to_bin.h"
+
+#include <cctype>
+#include <map>
+#include <memory>
+
+#include "intake/confirm_send.h"
+#include "intake/stored_names.h"
+#include "platform/file_attributes.h"
+#include "platform/file_handle.h"
+#include "platform/file_time.h"
+#include "platform/shell_file_operation.h"
+#include "restore/bin_icon.h"
+#include "shred/shred_run.h"
+#include "store/bin_folders.h"
+#include "store/index_file.h"
+#include "store/shred_item.h"
+#if __has_include("intake/transfer_data.h")
+#include "intake/transfer_data.h"
+#define EMBERBOX_HAS_TRANSFER_DATA 1
+#endif
+
+namespace emberbox::intake {
+
+namespace {
+
+constexpr size_t kPathField = 260;
+// A path and the two NULs of a one-path list must fit the move's 260-byte buffers.
+constexpr size_t kLongestMovedPath = kPathField - 2;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The drive part of a path: "C:", "\\server\share", or "".
+std::string DrivePart(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  if (path.rfind("\\\\", 0) == 0) {
+    size_t server_end = path.find('\\', 2);
+    if (server_end == std::string::npos) return path;
+    size_t share_end = path.find('\\', server_end + 1);
+    return path.substr(0, share_end);
+  }
+  return "";
+}
+
+// The local date and time now, to the two seconds of an MS-DOS time, as a file time read without
+// time-zone conversion (the bin's view shows it back the same way).
+bool DeletionTime(FILETIME* time) {
+  FILETIME now, local;
+  GetSystemTimeAsFileTime(&now);
+  WORD dos_date, dos_time;
+  return FileTimeToLocalFileTime(&now, &local) && FileTimeToDosDateTime(&local, &dos_date, &dos_time) &&
+         DosDateTimeToFileTime(dos_date, dos_time, time);
+}
+
+// Stamps `path` with the date of deletion; returns its former last-write time in `before`. False when
+// the item could not be opened for it (a folder, a read-only or locked file), which keeps its time.
+bool StampDeletionTime(const std::string& path, FILETIME* before) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME stamp;
+  bool stamped = GetFileTime(file, nullptr, nullptr, before) && DeletionTime(&stamp) &&
+                 SetFileTime(file, nullptr, nullptr, &stamp);
+  CloseHandle(file);
+  return stamped;
+}
+
+void RestoreTime(const std::string& path, const FILETIME& time) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetFileTime(file, nullptr, nullptr, &time);
+  CloseHandle(file);
+}
+
+// One FO_MOVE of one path, silent and without asking; the shell says why when it fails.
+bool ShellMove(const std::string& from, const std::string& to) {
+  std::string source = from, target = to;
+  source.append(2, '\0');
+  target.append(2, '\0');
+  SHFILEOPSTRUCTA operation{};
+  operation.wFunc = FO_MOVE;
+  operation.pFrom = source.c_str();
+  operation.pTo = target.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  return SHFileOperationA(&operation) == 0;
+}
+
+// Moves one item into its drive's bin folder and records it. Nothing is left half-done: the item is
+// either in the bin with its pair, or where it was.
+void SendOne(const std::string& path, const std::string& original, StoredNames& names) {
+  const char letter = path[0];
+  const std::string folder = std::string(1, letter) + ":\\" + store::kBinFolderName;
+  store::IndexAppender index;
+  if (!index.Open(folder + "\\" + store::kIndexFileName)) return;
+  if (path.size() > kLongestMovedPath) return;
+  // The names were read at the start of the send; another sender may have taken one since. Under the
+  // index's lock nobody else can, so the name is checked once more here.
+  std::string target;
+  for (;;) {
+    target = folder + "\\" + names.Choose(path);
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+    names.Taken(target.substr(folder.size() + 1));
+  }
+  if (target.size() > kLongestMovedPath) return;
+  FILETIME before{};
+  const bool stamped = StampDeletionTime(path, &before);
+  if (!ShellMove(path, target)) {
+    if (stamped) RestoreTime(path, before);
+    return;
+  }
+  names.Taken(target.substr(folder.size() + 1));
+  if (!index.Append(original, target)) {
+    // No way back recorded: the item goes back to where it was, as it was.
+    if (ShellMove(target, path) && stamped) RestoreTime(path, before);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitExportBuffer(const char* buffer, int count) {
+  std::vector<std::string> paths;
+  if (!buffer || count <= 0) return paths;
+  const size_t bound = static_cast<size_t>(count) * kPathField;
+  size_t start = 0;
+  for (size_t i = 0; i < bound; ++i) {
+    if (buffer[i] != '\0') continue;
+    paths.emplace_back(buffer + start, i - start);
+    if (i + 1 >= bound || buffer[i + 1] == '\0') break;
+    start = i + 1;
+  }
+  return paths;
+}
+
+SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<std::string>& names, bool mapped) {
+  SendPlan plan;
+  const std::string fixed = Upper(store::GetFixedDrives());
+  const std::string in_bin = std::string(":\\") + store::kBinFolderName + "\\";
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const std::string drive = DrivePart(path);
+    const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    if (letter && std::isalpha(static_cast<unsigned char>(letter)) && fixed.find(letter) != std::string::npos) {
+      if (Upper(path).compare(1, in_bin.size(), in_bin) == 0) continue;  // already in a bin
+      plan.to_bin.push_back(store::TrimPath(path));
+      // A mapping with fewer names than paths leaves the later items under their physical names.
+      if (mapped) plan.to_bin_names.push_back(i < names.size() ? names[i] : "");
+    } else if (store::TrimPath(drive).size() == 2) {
+      plan.to_shred.push_back(store::TrimPath(path));
+    }
+  }
+  return plan;
+}
+
+bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObject* data_object, bool refresh_icon) {
+  std::vector<std::string> source, names;
+  bool mapped = false;
+  if (from_list) {
+    source = paths;
+  } else {
+#ifdef EMBERBOX_HAS_TRANSFER_DATA
+    if (data_object) ReadTransferData(data_object, &source, &names, &mapped);
+#else
+    (void)data_object;
+#endif
+  }
+  if (source.empty()) return false;
+
+  SendPlan plan = ClassifyPaths(source, names, mapped);
+  if (!plan.to_shred.empty()) shred::ShredItems(plan.to_shred, false, nullptr);
+  if (!plan.to_bin.empty() && !from_list && !ConfirmSend(plan.to_bin, plan.to_bin_names)) plan.to_bin.clear();
+
+  // Each bin folder's names are read once per send.
+  std::map<char, std::unique_ptr<StoredNames>> folders;
+  for (size_t i = 0; i < plan.to_bin.size(); ++i) {
+    const std::string& path = plan.to_bin[i];
+    auto& names_of_folder = folders[path[0]];
+    if (!names_of_folder) {
+      names_of_folder = std::make_unique<StoredNames>(std::string(1, path[0]) + ":\\" + store::kBinFolderName);
+    }
+    std::string original = path;
+    if (mapped && !store::TrimPath(plan.to_bin_names[i]).empty()) {
+      size_t cut = path.find_last_of("\\:");
+      original = path.substr(0, cut + 1) + plan.to_bin_names[i];
+    }
+    SendOne(path, original, *names_of_folder);
+  }
+  if (refresh_icon) restore::UpdateIcon();
+  return true;
+}
+
+bool ExtPreparateData(const char* buffer, int count, bool refresh_icon) {
+  std::vector<std::string> paths = SplitExportBuffer(buffer, count);
+  store::PrepareBinFolders();
+  return SendToBin(true, paths, nullptr, refresh_icon);
+}
+
+}  // namespace emberbox::intake

@@ -1,0 +1,38 @@
+// Sending to the bin: the one way anything enters it. Items on fixed drives are moved into their
+// drive's bin folder under a fresh stored name and recorded in its index file; items on other lettered
+// drives have no bin and are shredded in place; UNC paths, relative paths and items already in a bin
+// are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct IDataObject;
+
+namespace emberbox::intake {
+
+// The paths of the export's buffer: NUL-terminated paths, the list ended by a second NUL, read no
+// further than count x 260 bytes. Text after the last NUL within that bound is not taken.
+std::vector<std::string> SplitExportBuffer(const char* buffer, int count);
+
+// How the paths of one send are dealt with.
+struct SendPlan {
+  std::vector<std::string> to_bin;        // trimmed paths on fixed drives
+  std::vector<std::string> to_bin_names;  // their mapped names, when the source had a mapping
+  std::vector<std::string> to_shred;      // trimmed paths on lettered drives without a bin
+};
+SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<std::string>& names, bool mapped);
+
+// Sends the paths of a list (`from_list`) or of a data object (then asking first). True when the
+// source yielded at least one path, whatever became of the items. `refresh_icon` brings the bin icon
+// up to date at the end.
+//
+// Each item is moved only when its pair can be recorded: the index is opened (and its writers' lock
+// taken) before the move, a path too long for the move is left where it is, an item whose move fails
+// gets its old last-write time back, and an item whose pair cannot be written is moved back.
+bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObject* data_object, bool refresh_icon);
+
+// The host's send: splits the buffer, prepares the bin folders and sends the list without asking.
+bool ExtPreparateData(const char* buffer, int count, bool refresh_icon);
+
+}  // namespace emberbox::intake

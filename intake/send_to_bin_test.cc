@@ -1,0 +1,214 @@
+#include "intake/send_to_bin.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "intake/stored_names.h"
+#include "platform/fault_injection.h"
+#include "platform/file_handle.h"
+#include "platform/file_time.h"
+#include "platform/find_file.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/scripted_backend.h"
+#include "store/bin_folders.h"
+#include "testing/temp_machine.h"
+
+namespace emberbox::intake {
+namespace {
+
+using testing::HostExists;
+using testing::ReadHostFile;
+using testing::TempMachine;
+using testing::WriteHostFile;
+
+TEST(SplitExportBufferTest, ReadsNoFurtherThanItsBound) {
+  struct Case {
+    std::string bytes;
+    int count;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {std::string("C:\\a\0C:\\b\0\0", 11), 2, {"C:\\a", "C:\\b"}},
+      {std::string("C:\\a\0C:\\b\0\0", 11), 0, {}},
+      {std::string("C:\\a\0C:\\b\0\0", 11), -1, {}},
+      {std::string("\0\0", 2), 1, {""}},                                // a leading NUL: one empty path
+      {std::string("\0C:\\a\0\0", 7), 1, {"", "C:\\a"}},
+      {std::string("C:\\a\0tail", 9), 1, {"C:\\a"}},                 // text after the last NUL is not taken
+      {std::string(260, 'x') + std::string("\0\0", 2), 1, {}},        // no NUL within the bound
+      {std::string(259, 'x') + std::string("\0\0", 2), 1, {std::string(259, 'x')}},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = c.bytes;
+    buffer.resize(std::max<size_t>(buffer.size(), 260u * std::max(c.count, 1)) + 2, 'z');  // readable bytes
+    EXPECT_EQ(SplitExportBuffer(buffer.data(), c.count), c.paths) << c.count;
+  }
+}
+
+TEST(ClassifyPathsTest, FixedToTheBinLetteredToTheShredTheRestIgnored) {
+  TempMachine machine;
+  machine.AddDrive('A', "removable");
+  SendPlan plan = ClassifyPaths({"C:\\a.txt\t", " C:\\blank-first", "C:\\EMBERIZE\\C1.doc", "c:\\emberize\\x", "C:\\EMBERIZE",
+                                 "A:\\b.txt", "\\\\server\\share\\x.doc", "relative\\x", "", "Q:\\nodrive"},
+                                {}, false);
+  EXPECT_EQ(plan.to_bin, (std::vector<std::string>{"C:\\a.txt", "C:\\EMBERIZE"}));
+  EXPECT_EQ(plan.to_shred, (std::vector<std::string>{"A:\\b.txt", "Q:\\nodrive"}));
+  EXPECT_TRUE(plan.to_bin_names.empty());
+  plan = ClassifyPaths({"C:\\R\\DC1.txt", "C:\\R\\DC2.txt"}, {"one.txt"}, true);
+  EXPECT_EQ(plan.to_bin_names, (std::vector<std::string>{"one.txt", ""}));
+}
+
+TEST(StoredNamesTest, SmallestFreeCounterPerLetterAndExtension) {
+  TempMachine machine;
+  store::PrepareBinFolders();
+  for (const char* name : {"C1.txt", "C3.TXT", "C1", "C01.doc", "C2.x.doc", "c1.doc"}) {
+    WriteHostFile(machine.Host('C', std::string("EMBERIZE/") + name), "");
+  }
+  StoredNames names("C:\\EMBERIZE");
+  EXPECT_EQ(StoredExtension("C:\\My.Pictures"), ".Pictures");
+  EXPECT_EQ(StoredExtension("C:\\a.b\\noext"), "");
+  EXPECT_EQ(names.Choose("C:\\x\\a.txt"), "C2.txt");
+  names.Taken("C2.txt");
+  EXPECT_EQ(names.Choose("C:\\y\\a.TXT"), "C4.TXT");  // C3.TXT is taken whatever the case
+  EXPECT_EQ(names.Choose("C:\\folder"), "C2");
+  EXPECT_EQ(names.Choose("C:\\z.doc"), "C2.doc");     // c1.doc is C1.doc; C01 and C2.x are not stored names
+  EXPECT_EQ(names.Choose("c:\\temp\\q.DOC"), "c2.DOC");
+}
+
+class SendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
+    ui_ = backend.get();
+    platform::ui::SetBackend(std::move(backend));
+    store::PrepareBinFolders();
+  }
+  void TearDown() override {
+    platform::SetFaultHook({});
+    platform::ui::SetBackend(nullptr);
+  }
+  std::string Index() const { return ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")); }
+  FILETIME LastWrite(const char* path) const {
+    WIN32_FIND_DATAA data{};
+    HANDLE find = FindFirstFileA(path, &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    return data.ftLastWriteTime;
+  }
+  void Date(const char* path, WORD year) {
+    SYSTEMTIME st{year, 6, 0, 15, 12, 0, 0, 0};
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+  }
+
+  TempMachine machine_;
+  platform::ui::ScriptedBackend* ui_ = nullptr;
+};
+
+TEST_F(SendTest, MovesUnderStoredNamesAndRecordsEachPair) {
+  testing::MakeHostFolders(machine_.Host('C', "x"));
+  testing::MakeHostFolders(machine_.Host('C', "y"));
+  testing::MakeHostFolders(machine_.Host('C', "My.Pictures/inner"));
+  WriteHostFile(machine_.Host('C', "x/a.txt"), "x");
+  WriteHostFile(machine_.Host('C', "y/a.txt"), "y");
+  WriteHostFile(machine_.Host('C', "My.Pictures/inner/p.png"), "p");
+  WriteHostFile(machine_.Host('C', "README"), "r");
+  EXPECT_TRUE(SendToBin(true, {"C:\\x\\a.txt", "c:\\y\\a.txt", "C:\\My.Pictures", "C:\\README", "C:\\EMBERIZE\\C1.txt"},
+                        nullptr, true));
+  EXPECT_EQ(Index(),
+            "C:\\x\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n"
+            "c:\\y\\a.txt\r\nc:\\EMBERIZE\\c2.txt\r\n"
+            "C:\\My.Pictures\r\nC:\\EMBERIZE\\C1.Pictures\r\n"
+            "C:\\README\r\nC:\\EMBERIZE\\C1\r\n");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/c2.txt")), "y");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C1.Pictures/inner/p.png")), "p");
+  EXPECT_FALSE(HostExists(machine_.Host('C', "x/a.txt")));
+
+  // A freed name is used again; a name taken by a file of any date never is.
+  std::filesystem::remove(machine_.Host('C', "EMBERIZE/C1.txt"));
+  WriteHostFile(machine_.Host('C', "z.txt"), "z");
+  EXPECT_TRUE(SendToBin(true, {"C:\\z.txt"}, nullptr, false));
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C1.txt")), "z");
+  WriteHostFile(machine_.Host('C', "EMBERIZE/C3.txt"), "old");
+  Date("C:\\EMBERIZE\\C3.txt", 1975);
+  WriteHostFile(machine_.Host('C', "w.txt"), "w");
+  SendToBin(true, {"C:\\w.txt"}, nullptr, false);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "old");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C4.txt")), "w");
+}
+
+TEST_F(SendTest, StampsTheDateOfDeletionInLocalTime) {
+  WriteHostFile(machine_.Host('C', "a.txt"), "x");
+  Date("C:\\a.txt", 2001);
+  FILETIME now, local;
+  GetSystemTimeAsFileTime(&now);
+  FileTimeToLocalFileTime(&now, &local);
+  SendToBin(true, {"C:\\a.txt"}, nullptr, false);
+  FILETIME stamped = LastWrite("C:\\EMBERIZE\\C1.txt");
+  std::int64_t apart = static_cast<std::int64_t>(platform::FileTimeValue(stamped)) -
+                       static_cast<std::int64_t>(platform::FileTimeValue(local));
+  EXPECT_LT(std::llabs(apart), 3 * 10000000LL) << "the local time of sending, to two seconds";
+  WORD date, time;
+  ASSERT_TRUE(FileTimeToDosDateTime(&stamped, &date, &time));
+  FILETIME back;
+  DosDateTimeToFileTime(date, time, &back);
+  EXPECT_EQ(platform::FileTimeValue(back), platform::FileTimeValue(stamped));  // exactly a DOS time
+}
+
+TEST_F(SendTest, NothingIsHalfDone) {
+  WriteHostFile(machine_.Host('C', "a.txt"), "x");
+  Date("C:\\a.txt", 2001);
+  const std::uint64_t before = platform::FileTimeValue(LastWrite("C:\\a.txt"));
+  struct Case {
+    const char* name;
+    platform::FaultPoint point;
+  } cases[] = {{"the move fails", platform::FaultPoint::kRename}, {"the pair cannot be written", platform::FaultPoint::kWrite}};
+  for (const Case& c : cases) {
+    platform::SetFaultHook(platform::FailNth(c.point, 1));
+    SendToBin(true, {"C:\\a.txt"}, nullptr, false);
+    platform::SetFaultHook({});
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "x") << c.name;
+    EXPECT_EQ(platform::FileTimeValue(LastWrite("C:\\a.txt")), before) << c.name;
+    EXPECT_FALSE(HostExists(machine_.Host('C', "EMBERIZE/C1.txt"))) << c.name;
+    EXPECT_EQ(Index(), "") << c.name;
+  }
+  // A path too long for the move stays where it is.
+  std::string deep = "C:\\" + std::string(120, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(14, 'f');
+  testing::MakeHostFolders(machine_.Host('C', std::string(120, 'd') + "/" + std::string(120, 'e')));
+  WriteHostFile(machine_.Host('C', std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(14, 'f')), "x");
+  ASSERT_EQ(deep.size(), 259u);
+  SendToBin(true, {deep}, nullptr, false);
+  EXPECT_EQ(Index(), "");
+}
+
+TEST_F(SendTest, LetteredDrivesWithoutABinAreShreddedFirst) {
+  std::string floppy = machine_.AddDrive('A', "removable");
+  WriteHostFile(floppy + "/b.txt", "b");
+  WriteHostFile(machine_.Host('C', "a.txt"), "a");
+  ui_->Answer(IDYES);
+  EXPECT_TRUE(SendToBin(true, {"C:\\a.txt", "A:\\b.txt"}, nullptr, false));
+  auto asked = ui_->Events("message");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].text.find("delete 1 item(s) ?"), std::string::npos);
+  EXPECT_FALSE(HostExists(floppy + "/b.txt"));
+  EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+}
+
+TEST_F(SendTest, TheExportSplitsPreparesAndSends) {
+  std::filesystem::remove_all(machine_.Host('C', "EMBERIZE"));
+  EXPECT_FALSE(ExtPreparateData("\0\0", 0, true));
+  EXPECT_TRUE(HostExists(machine_.Host('C', "EMBERIZE/info.shr")));  // prepared even so
+  WriteHostFile(machine_.Host('C', "a.txt"), "a");
+  std::string buffer("C:\\a.txt\0\0", 10);
+  buffer.resize(260, '\0');
+  EXPECT_TRUE(ExtPreparateData(buffer.data(), 1, false));
+  EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+  EXPECT_TRUE(SendToBin(true, {"C:\\EMBERIZE\\C1.txt"}, nullptr, false));  // ignored, still true
+  EXPECT_FALSE(SendToBin(true, {}, nullptr, true));
+}
+
+}  // namespace
+}  // namespace emberbox::intake
