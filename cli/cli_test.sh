@@ -99,5 +99,14 @@ expect "empty --yes --passes 2 shreds everything, listed or not" 0 "" -- "$ember
 }
 expect "an empty bin has nothing to empty" 0 "" -- "$emberbox" empty --yes
 
+printf 'draft' >"$HOME/draft.txt"
+expect "send: a path outside every drive is refused, nothing is sent" 2 "" -- "$emberbox" send "$HOME/draft.txt" /etc/hostname
+[ -f "$HOME/draft.txt" ] || { echo "FAIL a refused send moved something"; failures=$((failures + 1)); }
+expect "send moves the file into the bin" 0 "" -- "$emberbox" send "$HOME/draft.txt"
+[ ! -e "$HOME/draft.txt" ] && [ "$(cat "$HOME/EMBERIZE/C1.txt")" = draft ] || { echo "FAIL send did not move draft.txt to C1.txt"; failures=$((failures + 1)); }
+expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r')" -- cat "$HOME/EMBERIZE/info.shr"
+expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
+expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- "$emberbox" status --json
+
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 [ "$failures" -eq 0 ]

@@ -17,5 +17,6 @@ void AddOptionsCommand(CLI::App& app, int& status);
 void AddRegCommand(CLI::App& app, int& status);
 void AddListCommand(CLI::App& app, int& status);
 void AddShredCommands(CLI::App& app, int& status);
+void AddSendCommands(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   int status = kExitOk;
   AddDrivesCommand(app, status);
   AddWinpathCommand(app, status);
+  AddSendCommands(app, status);
   AddListCommand(app, status);
   AddShredCommands(app, status);
   AddOptionsCommand(app, status);

@@ -7,6 +7,7 @@
 
 #include "cli/bin_rows.h"
 #include "cli/command.h"
+#include "cli/module.h"
 #include "platform/file_attributes.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
@@ -52,16 +53,22 @@ int Empty(const EmptyArguments& a) {
   }
   // Without any option the settings decide; with one, a whole options record is passed, the rest of
   // it from the settings and the run's own defaults.
-  std::optional<shred::TShredOptions> options;
+  std::optional<EmberboxShredOptions> options;
   if (a.passes || a.fill || a.keep || a.progress || a.no_progress) {
     settings::ShredRunSettings stored;
     settings::ReadShredRunSettings(&stored);
-    options = shred::TShredOptions{static_cast<std::uint16_t>(a.passes ? *a.passes : stored.pass_count),
+    options = EmberboxShredOptions{static_cast<std::uint16_t>(a.passes ? *a.passes : stored.pass_count),
                                    static_cast<std::uint8_t>(a.keep ? 0 : 1),
                                    static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
                                    static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
   }
-  shred::ShredAllItems(options ? &*options : nullptr);
+  ModuleExports module;
+  std::string error;
+  if (!LoadModule(&module, &error)) {
+    std::cerr << "emberbox: " << error << "\n";
+    return kExitFailure;
+  }
+  module.ShredAllItems(options ? &*options : nullptr);
   if (a.keep) {
     std::cerr << "Overwrote the items in the bin; they stay there (--keep).\n";
     return kExitOk;

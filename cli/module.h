@@ -1,0 +1,21 @@
+// Emberbox.so as the command line uses it: loaded by name, as the host suite loads it, and called
+// through its exports.
+#pragma once
+
+#include <string>
+
+#include "module/emberbox.h"
+
+namespace emberbox::cli {
+
+struct ModuleExports {
+  ExtPreparateDataFunction ExtPreparateData = nullptr;
+  ShredAllItemsFunction ShredAllItems = nullptr;
+  UpdateIconFunction UpdateIcon = nullptr;
+};
+
+// Loads the library: $EMBERBOX_MODULE when set, else Emberbox.so beside this program's build folder
+// (../module/) or beside the program, else by name from the library path. False with the reason.
+bool LoadModule(ModuleExports* exports, std::string* error);
+
+}  // namespace emberbox::cli
