@@ -6,6 +6,7 @@
 
 #include "intake/confirm_send.h"
 #include "intake/stored_names.h"
+#include "intake/transfer_data.h"
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
@@ -15,10 +16,6 @@
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 #include "store/shred_item.h"
-#if __has_include("intake/transfer_data.h")
-#include "intake/transfer_data.h"
-#define EMBERBOX_HAS_TRANSFER_DATA 1
-#endif
 
 namespace emberbox::intake {
 
@@ -159,11 +156,7 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   if (from_list) {
     source = paths;
   } else {
-#ifdef EMBERBOX_HAS_TRANSFER_DATA
     if (data_object) ReadTransferData(data_object, &source, &names, &mapped);
-#else
-    (void)data_object;
-#endif
   }
   if (source.empty()) return false;
 

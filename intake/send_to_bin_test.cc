@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/stored_names.h"
+#include "platform/ole_data.h"
 #include "platform/fault_injection.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
@@ -195,6 +196,27 @@ TEST_F(SendTest, LetteredDrivesWithoutABinAreShreddedFirst) {
   EXPECT_NE(asked[0].text.find("delete 1 item(s) ?"), std::string::npos);
   EXPECT_FALSE(HostExists(floppy + "/b.txt"));
   EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+}
+
+TEST_F(SendTest, DropsAreAskedAboutAndRecordedUnderTheirMappedNames) {
+  testing::MakeHostFolders(machine_.Host('C', "RECYCLED"));
+  WriteHostFile(machine_.Host('C', "RECYCLED/DC1.txt"), "1");
+  WriteHostFile(machine_.Host('C', "RECYCLED/DC2.doc"), "2");
+  const std::vector<std::string> paths = {"C:\\RECYCLED\\DC1.txt", "C:\\RECYCLED\\DC2.doc"};
+  const std::vector<std::string> names = {"report.txt\"", "  "};
+  IDataObject* drop = platform::CreatePathDataObject(paths, platform::DropForm::kWide, &names, true);
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BCancel"].Click(); });
+  EXPECT_TRUE(SendToBin(false, {}, drop, false));
+  EXPECT_EQ(Index(), "");  // No: nothing moves
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BOK"].Click(); });
+  EXPECT_TRUE(SendToBin(false, {}, drop, false));
+  drop->Release();
+  EXPECT_EQ(ui_->Events("modal").back().text, "Send multiple items to Emberbox?");
+  // The quote at the end of a mapped name goes; a blank name leaves the physical path.
+  EXPECT_EQ(Index(),
+            "C:\\RECYCLED\\report.txt\r\nC:\\EMBERIZE\\C1.txt\r\n"
+            "C:\\RECYCLED\\DC2.doc\r\nC:\\EMBERIZE\\C1.doc\r\n");
+  EXPECT_FALSE(SendToBin(false, {}, nullptr, true));
 }
 
 TEST_F(SendTest, TheExportSplitsPreparesAndSends) {

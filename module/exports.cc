@@ -3,6 +3,7 @@
 #include "module/emberbox.h"
 
 #include "intake/send_to_bin.h"
+#include "intake/transfer_data.h"
 #include "platform/com.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_all.h"
@@ -13,7 +14,10 @@ static_assert(sizeof(EmberboxShredOptions) == sizeof(emberbox::shred::TShredOpti
 
 namespace {
 
-__attribute__((constructor)) void Load() { OleInitialize(nullptr); }
+__attribute__((constructor)) void Load() {
+  OleInitialize(nullptr);
+  emberbox::intake::RegisterTransferFormats();
+}
 
 __attribute__((destructor)) void Unload() { OleUninitialize(); }
 
