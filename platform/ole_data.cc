@@ -1,5 +1,7 @@
 #include "platform/ole_data.h"
 
+#include "platform/platform_object.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -114,49 +116,13 @@ class FormatRegistry {
 
 // --- The platform's COM objects
 
-std::atomic<LONG> ole_objects{0};
-
-// IUnknown for the objects this platform hands out; they count in OleObjectCount, not in the module
-// count of whoever asked for them.
-class OleObject : public IUnknown {
- public:
-  OleObject(const OleObject&) = delete;
-  OleObject& operator=(const OleObject&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    void* found = GetInterface(riid);
-    *object = found;
-    if (!found) return E_NOINTERFACE;
-    static_cast<IUnknown*>(found)->AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  OleObject() { ++ole_objects; }
-  virtual ~OleObject() { --ole_objects; }
-
-  virtual void* GetInterface(REFIID riid) {
-    return IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
-  }
-
- private:
-  std::atomic<ULONG> references_{0};
-};
-
 using emberbox::platform::ComCall;
 using emberbox::platform::FormatBlocks;
 using emberbox::platform::Implements;
 
 FORMATETC HGlobalFormat(CLIPFORMAT format) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-class TEnumFormatEtc : public Implements<OleObject, IEnumFORMATETC> {
+class TEnumFormatEtc : public Implements<emberbox::platform::PlatformObject, IEnumFORMATETC> {
  public:
   TEnumFormatEtc(std::vector<FORMATETC> formats, size_t position)
       : formats_(std::move(formats)), position_(position) {}
@@ -198,7 +164,7 @@ class TEnumFormatEtc : public Implements<OleObject, IEnumFORMATETC> {
   size_t position_;
 };
 
-class TDataObject : public Implements<OleObject, IDataObject> {
+class TDataObject : public Implements<emberbox::platform::PlatformObject, IDataObject> {
  public:
   explicit TDataObject(FormatBlocks blocks) : blocks_(std::move(blocks)) {}
 
@@ -510,7 +476,7 @@ std::string WideToUtf8(std::u16string_view text) {
 
 SIZE_T GlobalBlockCount() { return GlobalTable::Get().Count(); }
 
-LONG OleObjectCount() { return ole_objects; }
+LONG OleObjectCount() { return PlatformObjectCount(); }
 
 HGLOBAL GlobalFromBytes(std::string_view bytes) {
   HGLOBAL memory = GlobalAlloc(GHND, bytes.size());

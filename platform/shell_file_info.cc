@@ -10,6 +10,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/last_error.h"
+#include "platform/shell_desktop.h"
 #include "platform/shell_type_registry.h"
 
 namespace emberbox::platform {
@@ -123,9 +124,28 @@ FileLook LookOfName(std::string_view name, bool is_folder) {
 using namespace emberbox::platform;
 
 std::uintptr_t SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, UINT info_size, UINT flags) {
-  if (!path || (flags & SHGFI_PIDL) || (info && info_size < sizeof(SHFILEINFOA))) {
+  if (!path || (info && info_size < sizeof(SHFILEINFOA))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  if (flags & SHGFI_PIDL) {
+    // An item of the desktop: a namespace class (its registered name and icon) or a Desktop file.
+    DesktopItem item = ReadDesktopItem(reinterpret_cast<LPCITEMIDLIST>(path));
+    std::string icon = DesktopItemIcon(item);
+    if (icon.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    if (info) {
+      std::memset(info, 0, sizeof *info);
+      std::string name = DesktopItemName(item);
+      if (flags & SHGFI_DISPLAYNAME) std::memcpy(info->szDisplayName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
+      if (flags & SHGFI_TYPENAME) std::memcpy(info->szTypeName, "System Folder", 13);
+      if (flags & (SHGFI_ICON | SHGFI_SYSICONINDEX)) info->iIcon = SystemIconIndex(icon);
+      if (flags & SHGFI_ICON) info->hIcon = CreateNamedIcon(icon);
+    }
+    if (flags & SHGFI_SYSICONINDEX) return reinterpret_cast<std::uintptr_t>(SystemImageList());
+    return 1;
   }
   if (!(flags & SHGFI_USEFILEATTRIBUTES)) {
     file_attributes = GetFileAttributesA(path);

@@ -32,7 +32,8 @@ constexpr UINT SHGFI_PIDL = 0x000000008;
 
 // Fills what `flags` ask for. Returns nonzero on success (the system image list's handle with
 // SHGFI_SYSICONINDEX). Without SHGFI_USEFILEATTRIBUTES the path must exist and its own attributes are
-// used. SHGFI_PIDL is not handled here.
+// used. With SHGFI_PIDL `path` is a desktop item ID (shell_desktop.h): its registered name, and the
+// icon its class registers.
 std::uintptr_t SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, UINT info_size, UINT flags);
 
 namespace emberbox::platform {

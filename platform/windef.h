@@ -26,6 +26,9 @@ using HANDLE = void*;
 using HWND = void*;
 using LPDWORD = DWORD*;
 using PLONG = LONG*;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
 
 // The standard access right to delete an object (files, registry keys).
 constexpr DWORD DELETE = 0x00010000;

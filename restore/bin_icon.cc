@@ -1,11 +1,76 @@
 #include "restore/bin_icon.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
+#include "module/class_ids.h"
+#include "platform/module_resources.h"
+#include "platform/registry.h"
+#include "platform/shell_desktop.h"
+#include "platform/shell_file_info.h"
+#include "platform/task_allocator.h"
+#include "platform/windows.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 
 namespace emberbox::restore {
+
+namespace {
+
+constexpr char kBinName[] = "EMBERBOX";
+constexpr WPARAM kRefreshDesktop = 41061;  // 0xA065
+constexpr WPARAM kRefreshViews = 41504;    // 0xA220
+
+void SendRefresh(HWND window) {
+  SendMessageA(window, WM_COMMAND, kRefreshDesktop, 0);
+  SendMessageA(window, WM_COMMAND, kRefreshViews, 0);
+  SendMessageA(window, WM_WININICHANGE, 0, 0);
+}
+
+BOOL RefreshBrowser(HWND window, LPARAM) {
+  char name[256] = {};
+  GetClassNameA(window, name, 255);
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "CABINETWCLASS" || upper == "EXPLOREWCLASS") SendRefresh(window);
+  return TRUE;  // every window is visited
+}
+
+// Writes the DefaultIcon key's EMPTY or FULL value as its default value; returns what was read.
+std::string SwitchRegisteredIcon() {
+  const std::string key = std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon";
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &handle) != ERROR_SUCCESS) {
+    return "";
+  }
+  char value[1024] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  if (RegQueryValueExA(handle, IsBinEmpty() ? "EMPTY" : "FULL", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                       &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    value[0] = '\0';
+  }
+  std::string text(value);
+  RegSetValueExA(handle, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(handle);
+  return text;
+}
+
+// The icon an icon location ("module path,-102") names, from its loaded module; null when none.
+HICON LoadLocation(const std::string& location) {
+  if (location.size() < 6) return nullptr;
+  const std::string number = location.substr(location.size() - 3);
+  for (char c : number) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return nullptr;
+  }
+  HMODULE module = GetModuleHandleA(location.substr(0, location.size() - 5).c_str());
+  return module ? LoadIconA(module, MAKEINTRESOURCEA(static_cast<WORD>(std::stoi(number)))) : nullptr;
+}
+
+}  // namespace
 
 bool IsBinEmpty() {
   std::int64_t total = 0;
@@ -16,6 +81,75 @@ bool IsBinEmpty() {
   return total == 0;
 }
 
-void UpdateIcon() {}
+LPITEMIDLIST FindBinItemID() {
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+  IEnumIDList* items = nullptr;
+  LPITEMIDLIST found = nullptr;
+  if (SUCCEEDED(desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items)) && items) {
+    LPITEMIDLIST item = nullptr;
+    while (!found && items->Next(1, &item, nullptr) == S_OK) {
+      STRRET name{};
+      std::string text;
+      if (SUCCEEDED(desktop->GetDisplayNameOf(item, SHGDN_NORMAL, &name))) {
+        if (name.uType == STRRET_CSTR) text.assign(name.cStr, strnlen(name.cStr, MAX_PATH));
+        if (name.uType == STRRET_WSTR && name.pOleStr) {
+          for (const char16_t* p = name.pOleStr; *p; ++p) text += static_cast<char>(*p < 0x80 ? *p : '?');
+          CoTaskMemFree(name.pOleStr);
+        }
+      }
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (text == kBinName) {
+        found = item;
+      } else {
+        CoTaskMemFree(item);
+      }
+    }
+    items->Release();
+  }
+  desktop->Release();
+  return found;
+}
+
+void RefreshShellWindows(int index) {
+  SendRefresh(FindWindowA(nullptr, "Program Manager"));
+  EnumWindows(RefreshBrowser, 0);
+  if (index != 0) {
+    DWORD value = static_cast<DWORD>(index);
+    SHChangeNotify(SHCNE_UPDATEIMAGE, SHCNF_DWORD, &value, nullptr);
+  }
+}
+
+void UpdateIcon() {
+  LPITEMIDLIST computer = nullptr;
+  SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer);
+  const std::string location = SwitchRegisteredIcon();
+  IMalloc* allocator = nullptr;
+  LPITEMIDLIST bin = nullptr;
+  HICON icon = nullptr;
+  // Each step needs the ones before it; the first that cannot be done ends the update.
+  [&] {
+    if (store::GetFixedDrives().empty() || FAILED(SHGetMalloc(&allocator))) return;
+    SHFILEINFOA info{};
+    auto list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA(reinterpret_cast<LPCSTR>(computer), 0, &info, sizeof info,
+                       SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_SMALLICON));
+    if (info.hIcon) DestroyIcon(info.hIcon);
+    bin = FindBinItemID();
+    if (!list || !bin) return;
+    SHFILEINFOA bin_info{};
+    if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(bin), 0, &bin_info, sizeof bin_info, SHGFI_PIDL | SHGFI_SYSICONINDEX)) {
+      return;
+    }
+    icon = LoadLocation(location);
+    if (!icon) return;
+    ImageList_ReplaceIcon(list, bin_info.iIcon, icon);
+    RefreshShellWindows(bin_info.iIcon);
+  }();
+  if (icon) DestroyIcon(icon);
+  if (bin) CoTaskMemFree(bin);
+  if (allocator) allocator->Release();
+  CoTaskMemFree(computer);
+}
 
 }  // namespace emberbox::restore
