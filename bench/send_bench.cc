@@ -1,0 +1,73 @@
+// One send into a bin that already holds 50,000 ".txt" items, against one into an empty bin, in the
+// same run: the stored name must not be found by probing the disk name by name.
+//
+//   build/bench/send_bench [google benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "intake/send_to_bin.h"
+#include "store/bin_folders.h"
+#include "testing/temp_machine.h"
+
+namespace {
+
+constexpr int kItems = 50000;
+
+// A machine whose bin holds `items` files C1.txt ... and whose C:\f.txt is sent again and again.
+void Send(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  emberbox::testing::TempMachine machine;
+  emberbox::store::PrepareBinFolders();
+  for (int i = 1; i <= items; ++i) std::ofstream(machine.Host('C', "EMBERIZE/C" + std::to_string(i) + ".txt"));
+  const std::string source = machine.Host('C', "f.txt");
+  const std::string stored = machine.Host('C', "EMBERIZE/C" + std::to_string(items + 1) + ".txt");
+  const std::string index = machine.Host('C', "EMBERIZE/info.shr");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(source) << "x";
+    std::ofstream(index, std::ios::trunc);
+    state.ResumeTiming();
+    emberbox::intake::SendToBin(true, {"C:\\f.txt"}, nullptr, false);
+    state.PauseTiming();
+    if (!std::filesystem::exists(stored)) state.SkipWithError("the item did not get the next free name");
+    std::filesystem::remove(stored);
+    state.ResumeTiming();
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_.push_back(run.GetAdjustedRealTime());
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (times_.size() == 2 && times_[0] > 0) {
+      std::printf("\nA send into a bin of %d .txt items costs %.2fx one into an empty bin.\n", kItems,
+                  times_[1] / times_[0]);
+    }
+  }
+
+ private:
+  std::vector<double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(Send)->Arg(0)->Arg(kItems)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
