@@ -69,14 +69,7 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
 
 // The icon the registry shows for the bin: the DefaultIcon key's default value; "" when unregistered.
 std::string RegisteredIcon() {
-  std::string key = std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon";
-  HKEY handle;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "";
-  char value[1024] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  LONG result = RegQueryValueExA(handle, "", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(handle);
-  return result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) ? std::string(value) : "";
+  return platform::ReadStringValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon");
 }
 
 }  // namespace

@@ -942,3 +942,20 @@ bool SetRegistryFaults(std::string_view rules, std::string* error) {
 }
 
 }  // namespace emberbox::platform
+
+std::string emberbox::platform::ReadStringValue(HKEY root, const std::string& key, const char* name) {
+  HKEY handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "";
+  DWORD type = 0, size = 0;
+  std::string value;
+  if (RegQueryValueExA(handle, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    value.resize(size);
+    if (RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS) {
+      size = 0;
+    }
+    value.resize(strnlen(value.c_str(), size));
+  }
+  RegCloseKey(handle);
+  return value;
+}

@@ -124,6 +124,10 @@ namespace emberbox::platform {
 // The message text for a registry result, including the codes the general table does not know.
 const char* RegistryErrorMessage(LONG error);
 
+// The text of value `name` ("" for the default value) of `key` under `root`; "" when the key or the
+// value is missing or the value is no string.
+std::string ReadStringValue(HKEY root, const std::string& key, const char* name = "");
+
 // The hive for a root name, long ("HKEY_CURRENT_USER") or short ("HKCU"), any case; null when unknown.
 HKEY HiveFromName(std::string_view name);
 // The long name of a hive ("HKEY_CURRENT_USER"); "" for anything else.

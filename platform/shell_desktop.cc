@@ -29,17 +29,7 @@ LPITEMIDLIST MakeItem(char kind, const std::string& value) {
   return reinterpret_cast<LPITEMIDLIST>(bytes);
 }
 
-// The default value of a key under HKEY_CLASSES_ROOT; "" when there is none.
-std::string ClassesDefault(const std::string& key) {
-  HKEY handle;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "";
-  char value[1024] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  LONG result = RegQueryValueExA(handle, "", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(handle);
-  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return "";
-  return std::string(value, strnlen(value, size));
-}
+std::string ClassesDefault(const std::string& key) { return ReadStringValue(HKEY_CLASSES_ROOT, key); }
 
 // The desktop's items now: namespace classes in key order, then the Desktop folder's entries by name.
 std::vector<DesktopItem> DesktopItems(DWORD flags) {

@@ -34,14 +34,7 @@ void SetValue(HKEY hive, const std::string& key, const char* name, const std::st
 }
 
 std::string DefaultIcon() {
-  HKEY handle;
-  std::string key = std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon";
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "";
-  char value[1024] = {};
-  DWORD size = sizeof value - 1;
-  RegQueryValueExA(handle, "", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(handle);
-  return value;
+  return platform::ReadStringValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon");
 }
 
 // A machine where the library is loaded and the bin is registered on the desktop, as registration
