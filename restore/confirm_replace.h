@@ -1,0 +1,32 @@
+// TFMConfirm: "Confirm File Replace", asked when a restored item's path is taken by a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ui/control.h"
+
+namespace emberbox::restore {
+
+class TFMConfirm : public platform::ui::Form {
+ public:
+  TFMConfirm();
+  platform::ui::Control& LThis;
+  platform::ui::Control& LBytes1;
+  platform::ui::Control& LModified1;
+  platform::ui::Control& LBytes2;
+  platform::ui::Control& LModified2;
+};
+
+// A file's last-write time as a local time (seconds since 1970, read as local); none when the path
+// is missing, is a folder or has no valid date.
+std::optional<std::int64_t> GetFileDate(const std::string& path);
+
+// "Wednesday, July 28, 1999" + separator + "3:58:56 PM", in the locale's long formats.
+std::string LongDateTime(std::int64_t local_seconds, const char* separator);
+
+// Asks whether the file at `existing` may be replaced by the binned item at `stored`. True for Yes.
+bool ConfirmReplace(const std::string& existing, const std::string& stored);
+
+}  // namespace emberbox::restore

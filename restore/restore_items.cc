@@ -1,0 +1,123 @@
+#include "restore/restore_items.h"
+
+#include <cctype>
+
+#include "platform/file_attributes.h"
+#include "platform/shell_file_operation.h"
+#include "platform/ui/message_box.h"
+#include "restore/bin_icon.h"
+#include "restore/confirm_replace.h"
+#include "store/file_services.h"
+#include "store/index_file.h"
+#include "store/shred_item.h"
+
+namespace emberbox::restore {
+
+namespace {
+
+bool ShellMove(const std::string& from, const std::string& to) {
+  std::string source = from, target = to;
+  source.append(2, '\0');
+  target.append(2, '\0');
+  SHFILEOPSTRUCTA operation{};
+  operation.wFunc = FO_MOVE;
+  operation.pFrom = source.c_str();
+  operation.pTo = target.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  return SHFileOperationA(&operation) == 0;
+}
+
+// A free name beside `path` to keep a replaced file under until its replacement is in place.
+std::string AsideName(const std::string& path) {
+  for (int n = 1;; ++n) {
+    std::string aside = path + ".emberbox-replaced-" + std::to_string(n);
+    if (GetFileAttributesA(aside.c_str()) == INVALID_FILE_ATTRIBUTES) return aside;
+  }
+}
+
+// Moves one stored item to `target`, asking before a file there is replaced.
+RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) {
+  DWORD in_the_way = GetFileAttributesA(target.c_str());
+  if (in_the_way != INVALID_FILE_ATTRIBUTES && (in_the_way & FILE_ATTRIBUTE_DIRECTORY) &&
+      !(in_the_way & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return RestoreOutcome::kKeptFolder;
+  }
+  std::string aside;
+  if (in_the_way != INVALID_FILE_ATTRIBUTES) {
+    // Any file in the way is asked about, also one dated outside the MS-DOS range.
+    if (!ConfirmReplace(target, stored)) return RestoreOutcome::kKeptDeclined;
+    if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
+    aside = AsideName(target);
+    if (!ShellMove(target, aside)) return RestoreOutcome::kFailed;
+  }
+  if (!ShellMove(stored, target)) {
+    if (!aside.empty() && ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesA(target.c_str(), in_the_way);
+    }
+    return RestoreOutcome::kFailed;
+  }
+  if (!aside.empty()) DeleteFileA(aside.c_str());
+  return RestoreOutcome::kRestored;
+}
+
+std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, const std::vector<std::string>& targets,
+                                       bool warn_recycled) {
+  std::vector<RestoreOutcome> outcomes(items.size(), RestoreOutcome::kRestored);
+  if (items.empty()) return outcomes;
+  bool keep_recycled = false;
+  if (warn_recycled) {
+    bool any = false;
+    for (const RestoreItem& item : items) any = any || IsFromRecycleBin(item.original_path);
+    keep_recycled = any && MessageBoxA(nullptr, kRecycledWarning, kRecycledCaption,
+                                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_SYSTEMMODAL) != IDYES;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (keep_recycled && IsFromRecycleBin(items[i].original_path)) {
+      outcomes[i] = RestoreOutcome::kKeptRecycled;
+      continue;
+    }
+    outcomes[i] = RestoreOne(store::TrimPath(items[i].stored_path), targets[i]);
+  }
+  store::CompactIndexFiles();
+  UpdateIcon();
+  return outcomes;
+}
+
+}  // namespace
+
+const char* OutcomeText(RestoreOutcome outcome) {
+  switch (outcome) {
+    case RestoreOutcome::kRestored: return "restored";
+    case RestoreOutcome::kKeptRecycled: return "kept in the bin (it came from the Recycle Bin)";
+    case RestoreOutcome::kKeptDeclined: return "kept in the bin: a file is in the way";
+    case RestoreOutcome::kKeptFolder: return "kept in the bin: a folder is in the way";
+    case RestoreOutcome::kFailed: return "kept in the bin: the move failed";
+  }
+  return "";
+}
+
+bool IsFromRecycleBin(const std::string& original_path) {
+  std::string folder = original_path.substr(0, original_path.find_last_of('\\') + 1);
+  if (folder.size() < 11) return false;
+  std::string part = folder.substr(3, 8);
+  for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return part == "RECYCLED";
+}
+
+std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items) {
+  std::vector<std::string> targets;
+  for (const RestoreItem& item : items) targets.push_back(store::TrimPath(item.original_path));
+  return RestoreAll(items, targets, true);
+}
+
+std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder) {
+  std::vector<std::string> targets;
+  std::string base = folder;
+  if (!base.empty() && base.back() != '\\') base += '\\';
+  for (const RestoreItem& item : items) {
+    targets.push_back(base + std::string(store::DisplayNameOf(store::TrimPath(item.original_path))));
+  }
+  return RestoreAll(items, targets, false);
+}
+
+}  // namespace emberbox::restore

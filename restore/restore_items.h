@@ -1,0 +1,45 @@
+// Restoring: binned items moved back to where they came from, or into a folder of the user's choosing
+// under the names they had.
+//
+// Nothing is ever lost on the way. A file in the way is replaced only after the replace question is
+// answered Yes, and only once the binned item has taken its place: it is first moved aside, and put
+// back when the move fails. A folder in the way is never merged with: the item stays in the bin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace emberbox::restore {
+
+struct RestoreItem {
+  std::string original_path;  // where the item was sent from
+  std::string stored_path;    // where it lies in the bin
+};
+
+enum class RestoreOutcome {
+  kRestored,
+  kKeptRecycled,  // it came from the Recycle Bin and the warning was not answered Yes
+  kKeptDeclined,  // a file is in the way and may not be replaced
+  kKeptFolder,    // a folder is in the way
+  kFailed,        // the move failed (the shell says why); the item is still in the bin
+};
+const char* OutcomeText(RestoreOutcome outcome);
+
+// True when the first folder below the drive's root of `original_path` begins with "RECYCLED", in any
+// case (C:\RECYCLED\, C:\Recycled Stuff\).
+bool IsFromRecycleBin(const std::string& original_path);
+
+inline constexpr char kRecycledCaption[] = "Caution!";
+inline constexpr char kRecycledWarning[] =
+    "Warning:  Items moved to the Recycle Bin may become unavailable. Do you want to proceed?";
+
+// Moves `items` back to their original paths, in order: one warning when any came from the Recycle
+// Bin, the replace question for each file in the way; then the index files are compacted and the bin
+// icon updated. One outcome per item. Nothing happens for an empty list.
+std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items);
+
+// Moves `items` into `folder` ("C:\Docs") under the names they had before they were sent, asking
+// before a file there is replaced; then compacts and updates the icon.
+std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder);
+
+}  // namespace emberbox::restore

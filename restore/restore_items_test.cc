@@ -1,0 +1,143 @@
+#include "restore/restore_items.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/fault_injection.h"
+#include "platform/file_attributes.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/scripted_backend.h"
+#include "restore/bin_icon.h"
+#include "store/bin_folders.h"
+#include "testing/temp_machine.h"
+
+namespace emberbox::restore {
+namespace {
+
+using testing::HostExists;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+TEST(IsFromRecycleBinTest, TheFirstFolderBelowTheRoot) {
+  struct Case {
+    const char* path;
+    bool recycled;
+  } cases[] = {{"C:\\RECYCLED\\a.txt", true},     {"C:\\Recycled Stuff\\a.txt", true},
+               {"D:\\recycled\\x\\y\\a.txt", true}, {"C:\\Docs\\RECYCLED\\a.txt", false},
+               {"C:\\RECYCLE\\a.txt", false},       {"C:\\RECYCLED", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsFromRecycleBin(c.path), c.recycled) << c.path;
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
+    ui_ = backend.get();
+    platform::ui::SetBackend(std::move(backend));
+    store::PrepareBinFolders();
+  }
+  void TearDown() override {
+    platform::SetFaultHook({});
+    platform::ui::SetBackend(nullptr);
+  }
+  std::string Host(const std::string& relative) const { return machine_.Host('C', relative); }
+  // Bins a file (or, without content, records an item already in the bin folder) as a send would.
+  RestoreItem Bin(const std::string& original, const std::string& stored, const char* content = nullptr) {
+    if (content) WriteHostFile(Host("EMBERIZE/" + stored), content);
+    std::string index = ReadHostFile(Host("EMBERIZE/info.shr"));
+    WriteHostFile(Host("EMBERIZE/info.shr"), index + original + "\r\nC:\\EMBERIZE\\" + stored + "\r\n");
+    return {original, "C:\\EMBERIZE\\" + stored};
+  }
+
+  testing::TempMachine machine_;
+  platform::ui::ScriptedBackend* ui_ = nullptr;
+};
+
+TEST_F(RestoreTest, NothingSelectedDoesNothing) {
+  WriteHostFile(Host("EMBERIZE/info.shr"), "C:\\gone\r\nC:\\EMBERIZE\\C9\r\n");
+  EXPECT_TRUE(RestoreItems({}).empty());
+  EXPECT_TRUE(ui_->events().empty());
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "C:\\gone\r\nC:\\EMBERIZE\\C9\r\n");  // not compacted
+}
+
+TEST_F(RestoreTest, BackToFreePathsThenTheIndexForgetsThem) {
+  RestoreItem file = Bin("C:\\New\\Deep\\a.txt", "C1.txt", "a");  // its folders are gone: the move makes them
+  testing::MakeHostFolders(Host("EMBERIZE/C2/sub"));
+  WriteHostFile(Host("EMBERIZE/C2/sub/x"), "x");
+  RestoreItem folder = Bin("C:\\Work", "C2");
+  EXPECT_EQ(RestoreItems({file, folder}), (std::vector<RestoreOutcome>{RestoreOutcome::kRestored, RestoreOutcome::kRestored}));
+  EXPECT_TRUE(ui_->Events("message").empty());
+  EXPECT_TRUE(ui_->Events("modal").empty());
+  EXPECT_EQ(ReadHostFile(Host("New/Deep/a.txt")), "a");
+  EXPECT_EQ(ReadHostFile(Host("Work/sub/x")), "x");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "");
+  EXPECT_TRUE(IsBinEmpty());
+}
+
+TEST_F(RestoreTest, OneWarningForRecycledItemsAndNoKeepsOnlyThem) {
+  RestoreItem recycled = Bin("C:\\RECYCLED\\r.txt", "C1.txt", "r");
+  RestoreItem docs = Bin("C:\\Docs\\d.txt", "C2.txt", "d");
+  RestoreItem stuff = Bin("C:\\Recycled Stuff\\s.txt", "C3.txt", "s");
+  ui_->Answer(IDNO);
+  EXPECT_EQ(RestoreItems({recycled, docs, stuff}),
+            (std::vector<RestoreOutcome>{RestoreOutcome::kKeptRecycled, RestoreOutcome::kRestored,
+                                         RestoreOutcome::kKeptRecycled}));
+  auto warnings = ui_->Events("message");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].form, "Caution!");
+  EXPECT_EQ(warnings[0].text, "Warning:  Items moved to the Recycle Bin may become unavailable. Do you want to proceed?");
+  EXPECT_EQ(warnings[0].number, static_cast<int>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_SYSTEMMODAL));
+  EXPECT_EQ(ReadHostFile(Host("Docs/d.txt")), "d");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "r");
+  ui_->Answer(IDYES);
+  RestoreItems({recycled});
+  EXPECT_EQ(ReadHostFile(Host("RECYCLED/r.txt")), "r");
+}
+
+TEST_F(RestoreTest, AFileInTheWayIsReplacedOnlyOnYes) {
+  testing::MakeHostFolders(Host("Docs"));
+  WriteHostFile(Host("Docs/a.txt"), "newer");
+  SetFileAttributesA("C:\\Docs\\a.txt", FILE_ATTRIBUTE_READONLY);
+  RestoreItem item = Bin("C:\\Docs\\a.txt", "C1.txt", "binned");
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BNo"].Click(); });
+  EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kKeptDeclined});
+  EXPECT_EQ(ReadHostFile(Host("Docs/a.txt")), "newer");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "binned");
+  auto asked = ui_->Events("modal");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Confirm File Replace");
+  EXPECT_EQ(ui_->Captions("LThis").back(), "This folder already contains a file called C:\\Docs\\a.txt");
+  EXPECT_EQ(ui_->Captions("LBytes1").back(), "5 bytes");
+  EXPECT_EQ(ui_->Captions("LBytes2").back(), "6 bytes");
+
+  // Yes, but the move fails: the file that was in the way is back, as it was.
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kRename, 2));
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BYes"].Click(); });
+  EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kFailed});
+  platform::SetFaultHook({});
+  EXPECT_EQ(ReadHostFile(Host("Docs/a.txt")), "newer");
+  EXPECT_TRUE(GetFileAttributesA("C:\\Docs\\a.txt") & FILE_ATTRIBUTE_READONLY);
+
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BYes"].Click(); });
+  EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kRestored});
+  EXPECT_EQ(ReadHostFile(Host("Docs/a.txt")), "binned");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("Docs")), {}), 1);  // nothing left aside
+}
+
+TEST_F(RestoreTest, AFolderInTheWayKeepsTheItem) {
+  testing::MakeHostFolders(Host("Docs/a.txt"));
+  RestoreItem item = Bin("C:\\Docs\\a.txt", "C1.txt", "binned");
+  EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kKeptFolder});
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "binned");
+}
+
+TEST_F(RestoreTest, IntoAnotherFolderUnderTheOldName) {
+  RestoreItem item = Bin("C:\\Docs\\report.doc", "C1.doc", "r");
+  testing::MakeHostFolders(Host("Elsewhere"));
+  EXPECT_EQ(RestoreItemsTo({item}, "C:\\Elsewhere"), std::vector<RestoreOutcome>{RestoreOutcome::kRestored});
+  EXPECT_EQ(ReadHostFile(Host("Elsewhere/report.doc")), "r");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "");
+}
+
+}  // namespace
+}  // namespace emberbox::restore
