@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "platform/com.h"
 #include "platform/file_attributes.h"
@@ -10,9 +11,46 @@
 #include "platform/ui/terminal_backend.h"
 #include "store/bin_folders.h"
 #include "store/enum_shred.h"
+#include "store/bin_listing.h"
 #include "store/index_file.h"
+#include "shred/shred_all.h"
 
 namespace emberbox::cli {
+
+namespace {
+
+// Size and date of deletion of a row's stored item, as the view shows them.
+void FillFileColumns(BinRow* row) {
+  // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
+  DWORD attributes = GetFileAttributesA(row->record.StoredPath);
+  row->is_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (!row->is_file) return;
+  row->size = store::GetStoredItemSize(row->record.StoredPath);
+  WORD dos_date, dos_time;
+  if (view::DeletedDosDateTime(row->record.StoredPath, &dos_date, &dos_time)) {
+    row->date = view::SplitDosDateTime(dos_date, dos_time);
+  }
+}
+
+}  // namespace
+
+std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
+  std::unordered_set<std::string, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> known;
+  for (const BinRow& row : listed) known.insert(row.record.StoredPath);
+  std::vector<BinRow> rows;
+  for (const std::string& entry : shred::BinEntries()) {
+    if (known.count(entry)) continue;
+    BinRow row{};
+    store::ClearShredItem(&row.record);
+    store::SetShredField(row.record.StoredPath, entry);
+    store::FillShredItem(&row.record);
+    store::SetShredField(row.record.DisplayName, store::DisplayNameOf(entry));
+    row.unlisted = true;
+    FillFileColumns(&row);
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 std::vector<BinRow> ReadBinRows() {
   std::vector<BinRow> rows;
@@ -27,16 +65,7 @@ std::vector<BinRow> ReadBinRows() {
       BinRow row{};
       store::ReadBinItemId(id, &row.record);
       allocator->Free(id);
-      // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
-      DWORD attributes = GetFileAttributesA(row.record.StoredPath);
-      row.is_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-      if (row.is_file) {
-        row.size = store::GetStoredItemSize(row.record.StoredPath);
-        WORD dos_date, dos_time;
-        if (view::DeletedDosDateTime(row.record.StoredPath, &dos_date, &dos_time)) {
-          row.date = view::SplitDosDateTime(dos_date, dos_time);
-        }
-      }
+      FillFileColumns(&row);
       rows.push_back(row);
     }
     allocator->Release();
@@ -88,9 +117,10 @@ bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& 
   return true;
 }
 
-void UseTerminal(bool yes) {
+void UseTerminal(bool yes, std::map<std::string, int> answers) {
   platform::ui::TerminalBackend::Options options;
   options.assume_yes = yes;
+  options.answers = std::move(answers);
   platform::ui::SetBackend(std::make_unique<platform::ui::TerminalBackend>(options));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +19,14 @@ struct BinRow {
   bool is_file = false;
   std::int64_t size = -1;                // bytes, files only
   std::optional<view::DosFields> date;  // of deletion, files only
+  bool unlisted = false;                 // lies in a bin folder without an index pair (number 0)
 };
 
 // Prepares the bin folders and lists the bin through its enumerator, sorted by name.
 std::vector<BinRow> ReadBinRows();
+
+// What lies in the bin folders that no listed row stands for, as rows of their own (no original path).
+std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 
 // Finds the row each of `items` names: a row number, a stored path, or a name that only one row has
 // (compared ignoring case). False, with a message that names the item, when an item matches no row or
@@ -29,7 +34,8 @@ std::vector<BinRow> ReadBinRows();
 bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,
               std::vector<const BinRow*>* found, std::string* error);
 
-// Installs the terminal as the window library's backend; `yes` answers every question Yes.
-void UseTerminal(bool yes);
+// Installs the terminal as the window library's backend; `yes` answers every question Yes, `answers`
+// the questions of those captions.
+void UseTerminal(bool yes, std::map<std::string, int> answers = {});
 
 }  // namespace emberbox::cli

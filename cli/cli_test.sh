@@ -108,5 +108,17 @@ expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r'
 expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
 expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- "$emberbox" status --json
 
+printf 'newer' >"$HOME/draft.txt"
+expect "restore --dry-run tells and changes nothing" 0 "draft.txt: would stay in the bin: a file is in the way at C:\\draft.txt (--replace replaces it)" \
+  -- "$emberbox" restore draft.txt --dry-run
+expect "restore without a terminal keeps the file in the way" 1 "" -- setsid -w "$emberbox" restore 1
+grep -q "kept in the bin: a file is in the way" "$root/stderr" || { echo "FAIL no outcome given"; failures=$((failures + 1)); }
+[ "$(cat "$HOME/draft.txt")" = newer ] || { echo "FAIL the file in the way was touched"; failures=$((failures + 1)); }
+expect "restore --replace" 0 "restored: draft.txt -> C:\\draft.txt" -- "$emberbox" restore 1 --replace
+[ "$(cat "$HOME/draft.txt")" = draft ] || { echo "FAIL --replace did not restore"; failures=$((failures + 1)); }
+expect "list --all shows what no index records" 0 "-  stray.bin  (not in the index)" -- bash -c \
+  "printf x >'$HOME/EMBERIZE/stray.bin'; '$emberbox' list --all | grep stray | sed 's/ *Date.*//; s/  [0-9].*//; s/ *\$//'"
+
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
+grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]

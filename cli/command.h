@@ -18,5 +18,6 @@ void AddRegCommand(CLI::App& app, int& status);
 void AddListCommand(CLI::App& app, int& status);
 void AddShredCommands(CLI::App& app, int& status);
 void AddSendCommands(CLI::App& app, int& status);
+void AddRestoreCommand(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

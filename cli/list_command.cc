@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,8 @@
 
 #include "cli/bin_rows.h"
 #include "cli/command.h"
+#include "platform/find_file.h"
+#include "platform/paths.h"
 #include "view/item_columns.h"
 
 namespace emberbox::cli {
@@ -56,6 +59,7 @@ void PrintJson(const std::vector<BinRow>& rows) {
                    {"date_deleted", row.date ? nlohmann::ordered_json(IsoDateTime(*row.date)) : nlohmann::ordered_json()},
                    {"type", r.TypeName},
                    {"size", row.is_file ? nlohmann::ordered_json(row.size) : nlohmann::ordered_json()}});
+    if (row.unlisted) out.back()["unlisted"] = true;
   }
   std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
@@ -65,11 +69,15 @@ void PrintTable(const std::vector<BinRow>& rows) {
   std::vector<Cells> table{{"#", "Name", "Original location", "Date Deleted", "Type", "Size"}};
   for (const BinRow& row : rows) {
     const store::TShredItem& r = row.record;
-    if (row.is_file) {
-      table.push_back({std::to_string(row.number), r.DisplayName, view::OriginalLocation(r.OriginalPath),
+    const std::string number = row.unlisted ? "-" : std::to_string(row.number);
+    if (row.unlisted) {
+      table.push_back({number, r.DisplayName, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
+                       r.TypeName, row.is_file ? view::SizeColumnText(row.size) : ""});
+    } else if (row.is_file) {
+      table.push_back({number, r.DisplayName, view::OriginalLocation(r.OriginalPath),
                        row.date ? ShortDateTime(*row.date) : "", r.TypeName, view::SizeColumnText(row.size)});
     } else {
-      table.push_back({std::to_string(row.number), r.DisplayName, "", "", r.TypeName, ""});
+      table.push_back({number, r.DisplayName, "", "", r.TypeName, ""});
     }
   }
   constexpr size_t kColumns = 6;
@@ -92,22 +100,75 @@ void PrintTable(const std::vector<BinRow>& rows) {
   }
 }
 
+struct ListArguments {
+  bool json = false, all = false;
+  std::string sort = "name";
+  std::string drive, name;
+};
+
+// The rows as asked for: filtered by drive and name, sorted (the row numbers stay those of the name
+// order, which shred and restore take).
+std::vector<BinRow> Select(const ListArguments& a) {
+  std::vector<BinRow> rows = ReadBinRows();
+  if (a.all) {
+    std::vector<BinRow> unlisted = UnlistedRows(rows);
+    rows.insert(rows.end(), unlisted.begin(), unlisted.end());
+  }
+  std::erase_if(rows, [&a](const BinRow& row) {
+    if (!a.drive.empty() && std::toupper(static_cast<unsigned char>(row.record.StoredPath[0])) !=
+                                std::toupper(static_cast<unsigned char>(a.drive[0]))) {
+      return true;
+    }
+    return !a.name.empty() && !platform::MatchesWildcard(a.name.c_str(), row.record.DisplayName);
+  });
+  auto key = [](const BinRow& row) { return platform::FoldCase(view::OriginalLocation(row.record.OriginalPath)); };
+  std::stable_sort(rows.begin(), rows.end(), [&](const BinRow& x, const BinRow& y) {
+    if (a.sort == "date") {
+      auto seconds = [](const BinRow& r) -> std::time_t {
+        if (!r.date) return 0;
+        std::tm tm = ToTm(*r.date);
+        return std::mktime(&tm);
+      };
+      return seconds(x) > seconds(y);  // the newest first
+    }
+    if (a.sort == "size") return x.size > y.size;  // the largest first
+    if (a.sort == "location") return key(x) < key(y);
+    return false;  // by name, as read
+  });
+  return rows;
+}
+
 }  // namespace
 
 void AddListCommand(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("list", "List the items in the bin");
-  auto json = std::make_shared<bool>(false);
-  cmd->add_flag("--json", *json,
+  auto a = std::make_shared<ListArguments>();
+  cmd->add_flag("--json", a->json,
                 "Print a JSON array: name, original_path, stored_path, date_deleted (ISO 8601 local time, "
                 "or null), type, size (bytes, or null for a folder)");
+  cmd->add_option("--sort", a->sort, "name (default), date (newest first), size (largest first) or location")
+      ->check(CLI::IsMember({"name", "date", "size", "location"}));
+  cmd->add_option("--drive", a->drive, "Only the items in this drive's bin")->type_name("LETTER")
+      ->check([](const std::string& v) {
+        return v.size() >= 1 && v.size() <= 2 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+                       (v.size() == 1 || v[1] == ':')
+                   ? std::string()
+                   : std::string("a drive letter, such as C or C:");
+      });
+  cmd->add_option("--name", a->name, "Only the items whose name matches this pattern (* and ?, any case)")
+      ->type_name("GLOB");
+  cmd->add_flag("--all", a->all, "Also what lies in the bin folders without an index pair ('emberbox empty' shreds it too)");
   cmd->footer(
-      "Example: emberbox list\n\n"
+      "Examples:\n"
+      "  emberbox list\n"
+      "  emberbox list --sort date --name '*.doc'\n\n"
       "Lists the items of the bins of all fixed drives by name, with where each came from, when it\n"
-      "was sent, its type and its size. Listing prepares each fixed drive's bin folder, X:\\EMBERIZE.");
-  cmd->callback([&status, json] {
+      "was sent, its type and its size. The row numbers are what 'shred' and 'restore' take; they\n"
+      "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder.");
+  cmd->callback([&status, a] {
     std::setlocale(LC_TIME, "");
-    std::vector<BinRow> rows = ReadBinRows();
-    if (*json) {
+    std::vector<BinRow> rows = Select(*a);
+    if (a->json) {
       PrintJson(rows);
     } else if (rows.empty()) {
       // Only a person is told; a script reading the output gets nothing to parse.

@@ -1,11 +1,45 @@
 // emberbox: the command line of the Emberbox secure-delete bin.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
 
 #ifndef EMBERBOX_VERSION
 #define EMBERBOX_VERSION "0.0.0"
 #endif
+
+namespace {
+
+// The edit distance between two words.
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The command nearest to `word`, when one is near enough to be what was meant.
+std::string NearestName(const std::string& word, CLI::App& app) {
+  std::string best;
+  size_t best_distance = 3;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    size_t d = Distance(word, command->get_name());
+    if (d < best_distance) best = command->get_name(), best_distance = d;
+  }
+  return best;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace emberbox::cli;
@@ -24,10 +58,24 @@ int main(int argc, char** argv) {
   AddWinpathCommand(app, status);
   AddSendCommands(app, status);
   AddListCommand(app, status);
+  AddRestoreCommand(app, status);
   AddShredCommands(app, status);
   AddOptionsCommand(app, status);
   AddRegCommand(app, status);
 
+  // A mistyped command gets the nearest one suggested.
+  auto is_command = [&app](const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands({})) {
+      if (command->get_name() == word) return true;
+    }
+    return false;
+  };
+  if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
+    std::string nearest = NearestName(argv[1], app);
+    std::fprintf(stderr, "emberbox: '%s' is not a command.%s\nRun 'emberbox --help' for the commands.\n", argv[1],
+                 nearest.empty() ? "" : (" Did you mean '" + nearest + "'?").c_str());
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -115,6 +115,12 @@ int TerminalBackend::MessageBox(const MessageBoxRequest& request) {
     std::fflush(options_.out);
     return choices[0].answer;
   }
+  if (auto preset = options_.answers.find(request.caption); preset != options_.answers.end()) {
+    for (const Choice& choice : choices) {
+      if (choice.answer == preset->second) std::fprintf(options_.out, "\nAnswered %s.\n", choice.label.c_str());
+    }
+    return preset->second;
+  }
   if (options_.assume_yes) {
     for (const Choice& choice : choices) {
       if (choice.answer == IDYES || choice.answer == IDOK) {
@@ -202,12 +208,21 @@ void TerminalBackend::RunModal(Form& form) {
     if (b->is_default) fallback = b->modal_result;
   }
   int answer = fallback;
-  if (options_.assume_yes) {
+  if (auto preset = options_.answers.find(form.caption()); preset != options_.answers.end()) {
+    answer = preset->second;
+  } else if (options_.assume_yes) {
     for (const Choice& choice : choices) {
       if (choice.answer == mrYes || choice.answer == mrOk) answer = choice.answer;
     }
   } else if (options_.input_fd >= 0 && !choices.empty()) {
     answer = Ask(choices, fallback);
+  } else {
+    // Nobody to ask: the safe answer, the cancel button's (Esc), whatever the default button is.
+    answer = platform::ui::mrCancel;
+    for (Control* b : buttons) {
+      if (b->is_cancel) answer = b->modal_result;
+    }
+    std::fprintf(options_.out, "No terminal to ask on: answered No.\n");
   }
   for (Control* b : buttons) {
     if (b->modal_result == answer) {

@@ -2,14 +2,15 @@
 // status line on stderr, redrawn in place.
 //
 // Enter takes the default button. With --yes (assume_yes) every question that offers Yes (or OK) gets
-// it without asking; with no TTY to ask on, a question gets its default answer, which for every
-// question of this system is No, and the output says so. When stderr is not a terminal, a form's
+// it without asking; with no TTY to ask on, a message box gets its default answer (No for every
+// question of this system) and a dialog its cancel button's, and the output says so. When stderr is not a terminal, a form's
 // status is written as plain lines, at most one every two seconds and once when it is hidden, so a log
 // is not flooded.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "platform/ui/backend.h"
@@ -22,6 +23,9 @@ class TerminalBackend : public Backend {
     bool assume_yes = false;
     std::FILE* out = stderr;  // where questions and status lines go
     int input_fd = -1;        // where answers come from; -1: the controlling terminal, when there is one
+    // Answers given beforehand, by the caption of the message box or form they answer (a command's
+    // --replace, say); such a question is shown and answered without asking.
+    std::map<std::string, int> answers;
   };
   explicit TerminalBackend(Options options);
   ~TerminalBackend() override;

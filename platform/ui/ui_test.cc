@@ -174,7 +174,7 @@ TEST(TerminalBackendTest, WithoutATerminalTheDefaultUnlessYes) {
   for (bool yes : {false, true}) {
     int status = WithoutTerminal([yes] {
       std::FILE* out = std::tmpfile();
-      SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{yes, out, -1}));
+      SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{yes, out, -1, {}}));
       int answer = MessageBoxA(nullptr, "Sure ?", "Please use caution", MB_YESNO | MB_DEFBUTTON2);
       std::rewind(out);
       char text[512] = {};
@@ -189,7 +189,7 @@ TEST(TerminalBackendTest, WithoutATerminalTheDefaultUnlessYes) {
 
 TEST(TerminalBackendTest, ProgressInALogIsNotFlooded) {
   std::FILE* out = std::tmpfile();
-  SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1}));
+  SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
   {
     TestForm form;
     form["PBTest"].SetMax(1000);

@@ -1,0 +1,111 @@
+// emberbox restore: items of the bin back to where they came from, or into a folder.
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/bin_rows.h"
+#include "cli/command.h"
+#include "platform/file_attributes.h"
+#include "platform/paths.h"
+#include "platform/ui/control.h"
+#include "platform/ui/message_box.h"
+#include "restore/restore_items.h"
+#include "store/shred_item.h"
+
+namespace emberbox::cli {
+
+namespace {
+
+struct RestoreArguments {
+  std::vector<std::string> items;
+  bool replace = false, recycled = false, dry_run = false;
+  std::string to;
+};
+
+// What a restore of `item` to `target` would do, without doing it.
+std::string Plan(const restore::RestoreItem& item, const std::string& target, bool recycled_warning,
+                 const RestoreArguments& a) {
+  if (recycled_warning && restore::IsFromRecycleBin(item.original_path) && !a.recycled) {
+    return "would stay in the bin: it came from the Recycle Bin (--recycled restores it)";
+  }
+  DWORD in_the_way = GetFileAttributesA(target.c_str());
+  if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + target;
+  if (in_the_way & FILE_ATTRIBUTE_DIRECTORY) return "would stay in the bin: a folder is in the way at " + target;
+  return a.replace ? "would replace the file at " + target
+                   : "would stay in the bin: a file is in the way at " + target + " (--replace replaces it)";
+}
+
+int Restore(const RestoreArguments& a) {
+  std::vector<BinRow> rows = ReadBinRows();
+  std::vector<const BinRow*> found;
+  std::string error;
+  if (!FindRows(a.items, rows, &found, &error)) {
+    std::cerr << "emberbox: " << error << "\n";
+    return kExitUsage;
+  }
+  std::string folder;
+  if (!a.to.empty()) {
+    if (!platform::HostToWindowsPath(a.to, &folder, &error)) {
+      std::cerr << "emberbox: " << a.to << ": " << error << "\n";
+      return kExitUsage;
+    }
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      std::cerr << "emberbox: " << a.to << " is not a folder\n";
+      return kExitUsage;
+    }
+  }
+  std::vector<restore::RestoreItem> items;
+  std::vector<std::string> targets;
+  for (const BinRow* row : found) {
+    items.push_back({row->record.OriginalPath, row->record.StoredPath});
+    targets.push_back(folder.empty() ? std::string(row->record.OriginalPath)
+                                     : folder + (folder.back() == '\\' ? "" : "\\") + row->record.DisplayName);
+  }
+  if (a.dry_run) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::cout << found[i]->record.DisplayName << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
+    }
+    return kExitOk;
+  }
+  std::map<std::string, int> answers;
+  if (a.replace) answers["Confirm File Replace"] = platform::ui::mrOk;
+  if (a.recycled) answers[restore::kRecycledCaption] = IDYES;
+  UseTerminal(false, answers);
+  std::vector<restore::RestoreOutcome> outcomes =
+      folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
+  int status = kExitOk;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i] == restore::RestoreOutcome::kRestored) {
+      std::cout << "restored: " << found[i]->record.DisplayName << " -> " << targets[i] << "\n";
+    } else {
+      std::cerr << found[i]->record.DisplayName << ": " << restore::OutcomeText(outcomes[i]) << "\n";
+      status = kExitFailure;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+void AddRestoreCommand(CLI::App& app, int& status) {
+  auto* cmd = app.add_subcommand("restore", "Move items of the bin back to where they came from");
+  auto a = std::make_shared<RestoreArguments>();
+  cmd->add_option("ITEM", a->items, "A row number of 'emberbox list', a stored path, or a name")->required();
+  cmd->add_flag("--replace", a->replace, "Replace a file that is in the way, without asking");
+  cmd->add_flag("--recycled", a->recycled, "Restore items that came from the Recycle Bin, without asking");
+  cmd->add_option("--to", a->to, "Restore into this folder instead, under the items' old names")->type_name("DIR");
+  cmd->add_flag("--dry-run", a->dry_run, "Tell what would happen and change nothing");
+  cmd->footer(
+      "Examples:\n"
+      "  emberbox restore 3                   row 3 of 'emberbox list', back where it came from\n"
+      "  emberbox restore report.doc --to ~/Desktop\n"
+      "  emberbox restore 1 2 --dry-run\n\n"
+      "A file in the way is replaced only when you answer Yes (or give --replace); without a terminal\n"
+      "the answer is No. Each item's outcome is printed; the exit status is 1 when any item stayed.");
+  cmd->callback([&status, a] { status = Restore(*a); });
+}
+
+}  // namespace emberbox::cli
