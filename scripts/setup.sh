@@ -6,7 +6,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcli11-dev nlohmann-json3-dev
-  shared-mime-info attr
+  shared-mime-info attr groff-base
 )
 
 missing=()

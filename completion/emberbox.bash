@@ -1,0 +1,36 @@
+# bash completion for emberbox. Source it, or install it as
+# /usr/share/bash-completion/completions/emberbox.
+_emberbox() {
+  local cur prev command
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  command=${COMP_WORDS[1]}
+  local commands="send list restore shred empty status icon options reg drives winpath"
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    return
+  fi
+  case "$prev" in
+    --sort) COMPREPLY=($(compgen -W "name date size location" -- "$cur")); return ;;
+    --progress|--context-menu|--send-to) COMPREPLY=($(compgen -W "on off" -- "$cur")); return ;;
+    --to) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --type) COMPREPLY=($(compgen -W "sz expand_sz dword qword binary multi_sz none" -- "$cur")); return ;;
+  esac
+  local options
+  case "$command" in
+    send) options="--yes --help"; [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
+    list) options="--json --sort --drive --name --all --help" ;;
+    restore) options="--replace --recycled --to --dry-run --help" ;;
+    shred) options="--yes --help" ;;
+    empty) options="--yes --passes --fill --keep --progress --no-progress --help" ;;
+    status) options="--json --help" ;;
+    options) options="--json --passes --progress --context-menu --send-to --help" ;;
+    reg) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "query set delete" -- "$cur")); return; }
+         options="--type --data --help" ;;
+    drives) options="--json --help" ;;
+    winpath) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    *) options="--help" ;;
+  esac
+  COMPREPLY=($(compgen -W "$options" -- "$cur"))
+}
+complete -F _emberbox emberbox
