@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/folder_index.h"
+
 namespace emberbox::platform {
 
 namespace {
@@ -31,17 +33,9 @@ std::string Join(const std::string& folder, std::string_view name) {
 // order) equal to it ignoring case. Empty when there is none.
 std::string FindEntry(const std::string& folder, const std::string& name, struct stat* st) {
   if (lstat(Join(folder, name).c_str(), st) == 0) return name;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return {};
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    if (EqualsIgnoreCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
-  }
-  closedir(dir);
-  if (!best.empty() && lstat(Join(folder, best).c_str(), st) != 0) best.clear();
-  return best;
+  std::string found = FindIgnoringCase(folder, name);
+  if (!found.empty() && lstat(Join(folder, found).c_str(), st) != 0) found.clear();
+  return found;
 }
 
 bool IsReservedDeviceName(std::string_view name) {
