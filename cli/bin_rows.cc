@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
-#include "platform/com.h"
+#include "platform/file_time.h"
+#include "platform/find_file.h"
+#include "platform/image_list.h"
+#include "platform/shell_file_info.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
-#include "platform/task_allocator.h"
 #include "platform/ui/terminal_backend.h"
 #include "store/bin_folders.h"
-#include "store/enum_shred.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"
 #include "shred/shred_all.h"
@@ -19,59 +21,109 @@ namespace emberbox::cli {
 
 namespace {
 
-// Size and date of deletion of a row's stored item, as the view shows them.
-void FillFileColumns(BinRow* row) {
-  // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
-  DWORD attributes = GetFileAttributesA(row->record.StoredPath);
-  row->is_file = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (!row->is_file) return;
-  row->size = store::GetStoredItemSize(row->record.StoredPath);
-  WORD dos_date, dos_time;
-  if (view::DeletedDosDateTime(row->record.StoredPath, &dos_date, &dos_time)) {
-    row->date = view::SplitDosDateTime(dos_date, dos_time);
+// What the command line shows of the items of the bin folders, read with one pass over each folder
+// instead of several lookups per item: the entries' attributes, sizes and times, and the shell's type
+// name and icon once per kind of entry. The columns are those the bin's view shows.
+class BinLooks {
+ public:
+  BinLooks() {
+    for (char drive : store::GetFixedDrives()) {
+      const std::string folder = store::BinFolderPath(drive) + "\\";
+      WIN32_FIND_DATAA entry;
+      HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &entry);
+      if (find == INVALID_HANDLE_VALUE) continue;
+      do {
+        entries_.emplace(platform::FoldCase(folder + entry.cFileName), entry);
+      } while (FindNextFileA(find, &entry));
+      FindClose(find);
+    }
   }
-}
+
+  // Fills `row` from its record's stored path.
+  void Fill(BinRow* row) {
+    const std::string stored = row->record.StoredPath;
+    WIN32_FIND_DATAA entry{};
+    bool found = false;
+    if (auto it = entries_.find(platform::FoldCase(stored)); it != entries_.end()) {
+      entry = it->second;
+      found = true;
+    } else {
+      // Outside the bin folders, or arrived since: looked up on its own.
+      HANDLE find = FindFirstFileA(stored.c_str(), &entry);
+      if ((found = find != INVALID_HANDLE_VALUE)) FindClose(find);
+    }
+    const bool folder = found && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    const Look& look = LookOf(stored, folder);
+    store::SetShredField(row->record.DisplayName, store::DisplayNameOf(row->record.OriginalPath));
+    store::SetShredField(row->record.TypeName, look.type_name);
+    row->record.IconIndex = look.icon_index;
+    row->is_file = found && !folder;
+    row->size = row->is_file ? static_cast<std::int64_t>((std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow) : -1;
+    row->record.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(row->size));
+    // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
+    WORD dos_date, dos_time;
+    if (row->is_file && FileTimeToDosDateTime(&entry.ftLastWriteTime, &dos_date, &dos_time)) {
+      row->date = view::SplitDosDateTime(dos_date, dos_time);
+    }
+  }
+
+ private:
+  struct Look {
+    std::string type_name;
+    int icon_index = 0;
+  };
+
+  // The shell judges an item by its name's extension and whether it is a folder: asked once per kind.
+  const Look& LookOf(const std::string& path, bool folder) {
+    std::string_view name = store::DisplayNameOf(path);
+    size_t dot = name.find_last_of('.');
+    std::string key = (folder ? "/" : "") + platform::FoldCase(dot == std::string_view::npos ? "" : name.substr(dot));
+    auto [it, added] = looks_.try_emplace(key);
+    if (added) {
+      SHFILEINFOA info{};
+      SHGetFileInfoA(path.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                     SHGFI_TYPENAME | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+      if (info.hIcon) DestroyIcon(info.hIcon);
+      it->second = {info.szTypeName, info.iIcon};
+    }
+    return it->second;
+  }
+
+  std::unordered_map<std::string, WIN32_FIND_DATAA> entries_;  // by folded stored path
+  std::unordered_map<std::string, Look> looks_;
+};
 
 }  // namespace
 
 std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
   std::unordered_set<std::string, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> known;
   for (const BinRow& row : listed) known.insert(row.record.StoredPath);
+  BinLooks looks;
   std::vector<BinRow> rows;
   for (const std::string& entry : shred::BinEntries()) {
     if (known.count(entry)) continue;
     BinRow row{};
     store::ClearShredItem(&row.record);
     store::SetShredField(row.record.StoredPath, entry);
-    store::FillShredItem(&row.record);
-    store::SetShredField(row.record.DisplayName, store::DisplayNameOf(entry));
+    store::SetShredField(row.record.OriginalPath, entry);  // its own name stands for it
+    looks.Fill(&row);
+    store::SetShredField(row.record.OriginalPath, "");  // no index says where it came from
     row.unlisted = true;
-    FillFileColumns(&row);
     rows.push_back(row);
   }
   return rows;
 }
 
 std::vector<BinRow> ReadBinRows() {
-  std::vector<BinRow> rows;
-  CoInitialize(nullptr);
   store::PrepareBinFolders();
-  store::TEnumShred* enumerator = store::TEnumShred::Create();
-  IMalloc* allocator = nullptr;
-  if (enumerator && SUCCEEDED(SHGetMalloc(&allocator))) {
-    enumerator->AddRef();
-    LPITEMIDLIST id = nullptr;
-    while (enumerator->Next(1, &id, nullptr) == S_OK) {
-      BinRow row{};
-      store::ReadBinItemId(id, &row.record);
-      allocator->Free(id);
-      FillFileColumns(&row);
-      rows.push_back(row);
-    }
-    allocator->Release();
-    enumerator->Release();
+  BinLooks looks;
+  std::vector<BinRow> rows;
+  for (const store::BinPair& pair : store::ListBinPairs()) {
+    BinRow row{};
+    store::MakeShredItem(pair, &row.record);
+    looks.Fill(&row);
+    rows.push_back(row);
   }
-  CoUninitialize();
   // The view sorts by name; equal names keep the bin's order.
   std::stable_sort(rows.begin(), rows.end(), [](const BinRow& a, const BinRow& b) {
     int order = platform::CompareIgnoreCase(a.record.DisplayName, b.record.DisplayName);

@@ -65,6 +65,19 @@ void Fill(const struct statx& sx, DWORD stored, bool have_creation, const FILETI
   }
 }
 
+// True when the NUL-separated list of `length` bytes holds `name`; also when the list could not be read
+// whole (too long), so that the attribute is then read to find out.
+bool HasName(const char* list, ssize_t length, const char* name) {
+  if (length < 0) return true;
+  for (ssize_t at = 0; at < length;) {
+    const char* entry = list + at;
+    size_t entry_length = strnlen(entry, static_cast<size_t>(length - at));
+    if (std::strcmp(entry, name) == 0) return true;
+    at += static_cast<ssize_t>(entry_length) + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsReadOnlyFile(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
@@ -86,10 +99,13 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
     info->attributes = FILE_ATTRIBUTE_REPARSE_POINT | (to_dir ? FILE_ATTRIBUTE_DIRECTORY : 0);
     return true;
   }
+  // Most files carry neither attribute: one listing of the names tells, and only those there are read.
+  char names[1024];
+  ssize_t listed = llistxattr(host.c_str(), names, sizeof names);
   char bits[8];
-  ssize_t bits_length = lgetxattr(host.c_str(), kAttributesName, bits, sizeof bits);
+  ssize_t bits_length = HasName(names, listed, kAttributesName) ? lgetxattr(host.c_str(), kAttributesName, bits, sizeof bits) : -1;
   char time[16];
-  ssize_t time_length = lgetxattr(host.c_str(), kCreationName, time, sizeof time);
+  ssize_t time_length = HasName(names, listed, kCreationName) ? lgetxattr(host.c_str(), kCreationName, time, sizeof time) : -1;
   FILETIME creation{};
   bool have_creation = DecodeTime(time, time_length, &creation);
   Fill(sx, DecodeBits(bits, bits_length), have_creation, creation, info);
@@ -100,10 +116,12 @@ bool ReadHostFileInfo(int fd, HostFileInfo* info) {
   struct statx sx {};
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
   *info = HostFileInfo{};
+  char names[1024];
+  ssize_t listed = flistxattr(fd, names, sizeof names);
   char bits[8];
-  ssize_t bits_length = fgetxattr(fd, kAttributesName, bits, sizeof bits);
+  ssize_t bits_length = HasName(names, listed, kAttributesName) ? fgetxattr(fd, kAttributesName, bits, sizeof bits) : -1;
   char time[16];
-  ssize_t time_length = fgetxattr(fd, kCreationName, time, sizeof time);
+  ssize_t time_length = HasName(names, listed, kCreationName) ? fgetxattr(fd, kCreationName, time, sizeof time) : -1;
   FILETIME creation{};
   bool have_creation = DecodeTime(time, time_length, &creation);
   Fill(sx, DecodeBits(bits, bits_length), have_creation, creation, info);
