@@ -114,23 +114,41 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
   return rows;
 }
 
+namespace {
+
+// The listed rows of prepared bin folders, each filled by `fill`, numbered in the view's order.
+template <typename Fill>
+std::vector<BinRow> ListRows(Fill fill) {
+  // The view sorts by name; equal names keep the bin's order. Rows are large: the pairs are put in
+  // order first, and each row is made once, in its place.
+  std::vector<store::BinPair> pairs = store::ListBinPairs();
+  std::stable_sort(pairs.begin(), pairs.end(), [](const store::BinPair& a, const store::BinPair& b) {
+    std::string_view x = store::DisplayNameOf(a.original_path), y = store::DisplayNameOf(b.original_path);
+    int by_case = platform::CompareIgnoreCase(x, y);
+    return by_case != 0 ? by_case < 0 : x < y;
+  });
+  std::vector<BinRow> rows(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    store::MakeShredItem(pairs[i], &rows[i].record);
+    fill(&rows[i]);
+    rows[i].number = static_cast<int>(i + 1);
+  }
+  return rows;
+}
+
+}  // namespace
+
 std::vector<BinRow> ReadBinRows() {
   store::PrepareBinFolders();
   BinLooks looks;
-  std::vector<BinRow> rows;
-  for (const store::BinPair& pair : store::ListBinPairs()) {
-    BinRow row{};
-    store::MakeShredItem(pair, &row.record);
-    looks.Fill(&row);
-    rows.push_back(row);
-  }
-  // The view sorts by name; equal names keep the bin's order.
-  std::stable_sort(rows.begin(), rows.end(), [](const BinRow& a, const BinRow& b) {
-    int order = platform::CompareIgnoreCase(a.record.DisplayName, b.record.DisplayName);
-    return order != 0 ? order < 0 : std::string_view(a.record.DisplayName) < b.record.DisplayName;
+  return ListRows([&looks](BinRow* row) { looks.Fill(row); });
+}
+
+std::vector<BinRow> ReadBinNames() {
+  store::PrepareBinFolders();
+  return ListRows([](BinRow* row) {
+    store::SetShredField(row->record.DisplayName, store::DisplayNameOf(row->record.OriginalPath));
   });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].number = static_cast<int>(i + 1);
-  return rows;
 }
 
 bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,

@@ -25,6 +25,10 @@ struct BinRow {
 // Prepares the bin folders and lists the bin through its enumerator, sorted by name.
 std::vector<BinRow> ReadBinRows();
 
+// The same rows with only their paths and names filled: enough to find the items a person names (row
+// numbers, stored paths, names), without looking at each stored item.
+std::vector<BinRow> ReadBinNames();
+
 // What lies in the bin folders that no listed row stands for, as rows of their own (no original path).
 std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 

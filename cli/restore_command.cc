@@ -38,7 +38,7 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
 }
 
 int Restore(const RestoreArguments& a) {
-  std::vector<BinRow> rows = ReadBinRows();
+  std::vector<BinRow> rows = ReadBinNames();
   std::vector<const BinRow*> found;
   std::string error;
   if (!FindRows(a.items, rows, &found, &error)) {

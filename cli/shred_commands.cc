@@ -110,7 +110,7 @@ void AddShredCommands(CLI::App& app, int& status) {
       "  emberbox shred 'C:\\EMBERIZE\\C4.doc'  by its stored path\n\n"
       "The pass count and the progress bar come from 'emberbox options'.");
   shred->callback([&status, items, yes] {
-    std::vector<BinRow> rows = ReadBinRows();
+    std::vector<BinRow> rows = ReadBinNames();
     std::vector<const BinRow*> found;
     std::string error;
     if (!FindRows(*items, rows, &found, &error)) {
