@@ -14,6 +14,7 @@
 #include "restore/bin_icon.h"
 #include "shred/shred_run.h"
 #include "store/bin_folders.h"
+#include "store/file_services.h"
 #include "store/index_file.h"
 #include "store/shred_item.h"
 
@@ -71,19 +72,6 @@ void RestoreTime(const std::string& path, const FILETIME& time) {
   CloseHandle(file);
 }
 
-// One FO_MOVE of one path, silent and without asking; the shell says why when it fails.
-bool ShellMove(const std::string& from, const std::string& to) {
-  std::string source = from, target = to;
-  source.append(2, '\0');
-  target.append(2, '\0');
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_MOVE;
-  operation.pFrom = source.c_str();
-  operation.pTo = target.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  return SHFileOperationA(&operation) == 0;
-}
-
 // Moves one item into its drive's bin folder and records it. Nothing is left half-done: the item is
 // either in the bin with its pair, or where it was.
 void SendOne(const std::string& path, const std::string& original, StoredNames& names) {
@@ -103,14 +91,14 @@ void SendOne(const std::string& path, const std::string& original, StoredNames& 
   if (target.size() > kLongestMovedPath) return;
   FILETIME before{};
   const bool stamped = StampDeletionTime(path, &before);
-  if (!ShellMove(path, target)) {
+  if (!store::ShellMove(path, target)) {
     if (stamped) RestoreTime(path, before);
     return;
   }
   names.Taken(target.substr(folder.size() + 1));
   if (!index.Append(original, target)) {
     // No way back recorded: the item goes back to where it was, as it was.
-    if (ShellMove(target, path) && stamped) RestoreTime(path, before);
+    if (store::ShellMove(target, path) && stamped) RestoreTime(path, before);
   }
 }
 

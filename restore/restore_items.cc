@@ -15,18 +15,6 @@ namespace emberbox::restore {
 
 namespace {
 
-bool ShellMove(const std::string& from, const std::string& to) {
-  std::string source = from, target = to;
-  source.append(2, '\0');
-  target.append(2, '\0');
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_MOVE;
-  operation.pFrom = source.c_str();
-  operation.pTo = target.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  return SHFileOperationA(&operation) == 0;
-}
-
 // A free name beside `path` to keep a replaced file under until its replacement is in place.
 std::string AsideName(const std::string& path) {
   for (int n = 1;; ++n) {
@@ -48,10 +36,10 @@ RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) 
     if (!ConfirmReplace(target, stored)) return RestoreOutcome::kKeptDeclined;
     if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
     aside = AsideName(target);
-    if (!ShellMove(target, aside)) return RestoreOutcome::kFailed;
+    if (!store::ShellMove(target, aside)) return RestoreOutcome::kFailed;
   }
-  if (!ShellMove(stored, target)) {
-    if (!aside.empty() && ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {
+  if (!store::ShellMove(stored, target)) {
+    if (!aside.empty() && store::ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {
       SetFileAttributesA(target.c_str(), in_the_way);
     }
     return RestoreOutcome::kFailed;

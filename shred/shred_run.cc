@@ -17,6 +17,7 @@
 #include "shred/overwrite.h"
 #include "shred/progress_form.h"
 #include "store/bin_folders.h"
+#include "store/file_services.h"
 #include "store/index_file.h"
 
 namespace emberbox::shred {
@@ -33,17 +34,6 @@ struct RunValues {
 
 bool IsLink(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// FO_DELETE of one path, silent and without asking; the shell's own error messages are shown.
-bool ShellDelete(const std::string& path) {
-  std::string from = path;
-  from.append(2, '\0');
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  return SHFileOperationA(&operation) == 0;
 }
 
 // What the progress window shows for each file: with items from the bin, the original path the
@@ -163,7 +153,7 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
     }
     if (!failed && run.delete_files) {
       if (!link) TruncateAndRedate(file);
-      if (!ShellDelete(file)) break;  // later files are neither overwritten nor deleted
+      if (!store::ShellDelete(file)) break;  // later files are neither overwritten nor deleted
     }
     if (progress) progress->PBTotal.SetPosition(static_cast<int>(q + 1));
     platform::ui::ProcessMessages();
@@ -172,7 +162,7 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
   for (size_t i = folders.size(); i-- > 0;) {
     std::string folder = folders[i];
     folder.pop_back();
-    if (!ShellDelete(folder)) break;
+    if (!store::ShellDelete(folder)) break;
   }
 
   if (progress) progress->Hide();

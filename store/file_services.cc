@@ -3,6 +3,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_time.h"
 #include "platform/find_file.h"
+#include "platform/shell_file_operation.h"
 
 namespace emberbox::store {
 
@@ -17,5 +18,25 @@ bool IsExistingFile(LPCSTR path) {
   return FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) &&
          FileTimeToDosDateTime(&local, &date, &time);
 }
+
+namespace {
+
+// Runs one operation on one path (and its one target), each list ended by two NULs.
+bool OneItem(UINT function, const std::string& from, const std::string* to) {
+  std::string source = from + std::string(2, '\0');
+  std::string target = to ? *to + std::string(2, '\0') : std::string();
+  SHFILEOPSTRUCTA operation{};
+  operation.wFunc = function;
+  operation.pFrom = source.c_str();
+  operation.pTo = to ? target.c_str() : nullptr;
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  return SHFileOperationA(&operation) == 0;
+}
+
+}  // namespace
+
+bool ShellMove(const std::string& from, const std::string& to) { return OneItem(FO_MOVE, from, &to); }
+
+bool ShellDelete(const std::string& path) { return OneItem(FO_DELETE, path, nullptr); }
 
 }  // namespace emberbox::store
