@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/scripted_backend.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::intake {
@@ -35,9 +35,7 @@ TEST(ConfirmSendTest, CaptionAndQuestionFollowWhatIsSent) {
 
 TEST(ConfirmSendTest, OnlyYesSends) {
   testing::TempMachine machine;
-  auto backend = std::make_unique<platform::ui::ScriptedBackend>();
-  platform::ui::ScriptedBackend* ui = backend.get();
-  platform::ui::SetBackend(std::move(backend));
+  testing::ScriptedUi ui;
   ui->AnswerForm([](platform::ui::Form& f) { f["BOK"].Click(); });
   EXPECT_TRUE(ConfirmSend({"C:\\a", "C:\\b"}, {}));
   ui->AnswerForm([](platform::ui::Form& f) { f["BCancel"].Click(); });
@@ -47,7 +45,6 @@ TEST(ConfirmSendTest, OnlyYesSends) {
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].text, "Send multiple items to Emberbox?");
   EXPECT_EQ(ui->Captions("LCaption").front(), "Send 2 selected items to the Emberbox?");
-  platform::ui::SetBackend(nullptr);
 }
 
 }  // namespace

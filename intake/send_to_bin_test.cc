@@ -11,8 +11,8 @@
 #include "platform/file_time.h"
 #include "platform/find_file.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/scripted_backend.h"
 #include "store/bin_folders.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::intake {
@@ -78,14 +78,10 @@ TEST(StoredNamesTest, SmallestFreeCounterPerLetterAndExtension) {
 class SendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
-    ui_ = backend.get();
-    platform::ui::SetBackend(std::move(backend));
     store::PrepareBinFolders();
   }
   void TearDown() override {
     platform::SetFaultHook({});
-    platform::ui::SetBackend(nullptr);
   }
   std::string Index() const { return ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")); }
   FILETIME LastWrite(const char* path) const {
@@ -106,7 +102,7 @@ class SendTest : public ::testing::Test {
   }
 
   TempMachine machine_;
-  platform::ui::ScriptedBackend* ui_ = nullptr;
+  testing::ScriptedUi ui_;
 };
 
 TEST_F(SendTest, MovesUnderStoredNamesAndRecordsEachPair) {

@@ -6,9 +6,9 @@
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/scripted_backend.h"
 #include "restore/bin_icon.h"
 #include "store/bin_folders.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::restore {
@@ -31,14 +31,10 @@ TEST(IsFromRecycleBinTest, TheFirstFolderBelowTheRoot) {
 class RestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
-    ui_ = backend.get();
-    platform::ui::SetBackend(std::move(backend));
     store::PrepareBinFolders();
   }
   void TearDown() override {
     platform::SetFaultHook({});
-    platform::ui::SetBackend(nullptr);
   }
   std::string Host(const std::string& relative) const { return machine_.Host('C', relative); }
   // Bins a file (or, without content, records an item already in the bin folder) as a send would.
@@ -50,7 +46,7 @@ class RestoreTest : public ::testing::Test {
   }
 
   testing::TempMachine machine_;
-  platform::ui::ScriptedBackend* ui_ = nullptr;
+  testing::ScriptedUi ui_;
 };
 
 TEST_F(RestoreTest, NothingSelectedDoesNothing) {

@@ -8,7 +8,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
-#include "platform/ui/scripted_backend.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::shred {
@@ -20,14 +20,8 @@ using testing::WriteHostFile;
 
 class OverwriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
-    ui_ = backend.get();
-    platform::ui::SetBackend(std::move(backend));
-  }
   void TearDown() override {
     platform::SetFaultHook({});
-    platform::ui::SetBackend(nullptr);
   }
   // Counts the writes that reach the platform while `body` runs.
   int CountWrites(const std::function<void()>& body) {
@@ -47,7 +41,7 @@ class OverwriteTest : public ::testing::Test {
   }
 
   TempMachine machine_;
-  platform::ui::ScriptedBackend* ui_ = nullptr;
+  testing::ScriptedUi ui_;
 };
 
 TEST_F(OverwriteTest, EveryByteInBlocksOf1024) {

@@ -11,10 +11,10 @@
 #include "platform/file_time.h"
 #include "platform/registry.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/scripted_backend.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "store/bin_folders.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::shred {
@@ -28,15 +28,11 @@ using testing::WriteHostFile;
 class ShredRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<platform::ui::ScriptedBackend>();
-    ui_ = backend.get();
-    platform::ui::SetBackend(std::move(backend));
     store::PrepareBinFolders();
   }
   void TearDown() override {
     platform::SetFaultHook({});
     platform::SetRegistryFaults("");
-    platform::ui::SetBackend(nullptr);
   }
 
   std::string Host(const std::string& relative, char drive = 'C') const { return machine_.Host(drive, relative); }
@@ -79,7 +75,7 @@ class ShredRunTest : public ::testing::Test {
   }
 
   TempMachine machine_;
-  platform::ui::ScriptedBackend* ui_ = nullptr;
+  testing::ScriptedUi ui_;
 };
 
 TEST_F(ShredRunTest, NothingToShredAsksNothing) {
