@@ -29,45 +29,53 @@ class BinLooks {
   BinLooks() {
     for (char drive : store::GetFixedDrives()) {
       const std::string folder = store::BinFolderPath(drive) + "\\";
-      WIN32_FIND_DATAA entry;
-      HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &entry);
-      if (find == INVALID_HANDLE_VALUE) continue;
-      do {
-        entries_.emplace(platform::FoldCase(folder + entry.cFileName), entry);
-      } while (FindNextFileA(find, &entry));
-      FindClose(find);
+      std::vector<platform::FolderEntry> entries;
+      if (!platform::ReadFolderEntries(store::BinFolderPath(drive), &entries)) continue;
+      for (platform::FolderEntry& entry : entries) {
+        entries_.emplace(platform::FoldCase(folder + entry.name),
+                         Entry{entry.is_folder, entry.size, entry.last_write});
+      }
     }
   }
 
-  // Fills `row` from its record's stored path.
+  // Fills `row` from its stored path.
   void Fill(BinRow* row) {
-    const std::string stored = row->record.StoredPath;
-    WIN32_FIND_DATAA entry{};
+    const std::string& stored = row->stored_path;
+    Entry entry{};
     bool found = false;
     if (auto it = entries_.find(platform::FoldCase(stored)); it != entries_.end()) {
       entry = it->second;
       found = true;
     } else {
       // Outside the bin folders, or arrived since: looked up on its own.
-      HANDLE find = FindFirstFileA(stored.c_str(), &entry);
-      if ((found = find != INVALID_HANDLE_VALUE)) FindClose(find);
+      WIN32_FIND_DATAA data;
+      HANDLE find = FindFirstFileA(stored.c_str(), &data);
+      if ((found = find != INVALID_HANDLE_VALUE)) {
+        FindClose(find);
+        entry = {(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, data.ftLastWriteTime};
+      }
     }
-    const bool folder = found && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool folder = found && entry.is_folder;
     const Look& look = LookOf(stored, folder);
-    store::SetShredField(row->record.DisplayName, store::DisplayNameOf(row->record.OriginalPath));
-    store::SetShredField(row->record.TypeName, look.type_name);
-    row->record.IconIndex = look.icon_index;
+    row->name = store::DisplayNameOf(row->original_path);
+    row->type_name = look.type_name;
+    row->icon_index = look.icon_index;
     row->is_file = found && !folder;
-    row->size = row->is_file ? static_cast<std::int64_t>((std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow) : -1;
-    row->record.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(row->size));
+    row->size = row->is_file ? static_cast<std::int64_t>(entry.size) : -1;
     // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
     WORD dos_date, dos_time;
-    if (row->is_file && FileTimeToDosDateTime(&entry.ftLastWriteTime, &dos_date, &dos_time)) {
+    if (row->is_file && FileTimeToDosDateTime(&entry.last_write, &dos_date, &dos_time)) {
       row->date = view::SplitDosDateTime(dos_date, dos_time);
     }
   }
 
  private:
+  struct Entry {
+    bool is_folder;
+    std::uint64_t size;
+    FILETIME last_write;
+  };
   struct Look {
     std::string type_name;
     int icon_index = 0;
@@ -89,7 +97,7 @@ class BinLooks {
     return it->second;
   }
 
-  std::unordered_map<std::string, WIN32_FIND_DATAA> entries_;  // by folded stored path
+  std::unordered_map<std::string, Entry> entries_;  // by folded stored path
   std::unordered_map<std::string, Look> looks_;
 };
 
@@ -97,19 +105,17 @@ class BinLooks {
 
 std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
   std::unordered_set<std::string, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> known;
-  for (const BinRow& row : listed) known.insert(row.record.StoredPath);
+  for (const BinRow& row : listed) known.insert(row.stored_path);
   BinLooks looks;
   std::vector<BinRow> rows;
   for (const std::string& entry : shred::BinEntries()) {
     if (known.count(entry)) continue;
-    BinRow row{};
-    store::ClearShredItem(&row.record);
-    store::SetShredField(row.record.StoredPath, entry);
-    store::SetShredField(row.record.OriginalPath, entry);  // its own name stands for it
+    BinRow& row = rows.emplace_back();
+    row.stored_path = entry;
+    row.original_path = entry;  // its own name stands for it
     looks.Fill(&row);
-    store::SetShredField(row.record.OriginalPath, "");  // no index says where it came from
+    row.original_path.clear();  // no index says where it came from
     row.unlisted = true;
-    rows.push_back(row);
   }
   return rows;
 }
@@ -129,7 +135,8 @@ std::vector<BinRow> ListRows(Fill fill) {
   });
   std::vector<BinRow> rows(pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {
-    store::MakeShredItem(pairs[i], &rows[i].record);
+    rows[i].original_path = std::move(pairs[i].original_path);
+    rows[i].stored_path = std::move(pairs[i].stored_path);
     fill(&rows[i]);
     rows[i].number = static_cast<int>(i + 1);
   }
@@ -146,9 +153,7 @@ std::vector<BinRow> ReadBinRows() {
 
 std::vector<BinRow> ReadBinNames() {
   store::PrepareBinFolders();
-  return ListRows([](BinRow* row) {
-    store::SetShredField(row->record.DisplayName, store::DisplayNameOf(row->record.OriginalPath));
-  });
+  return ListRows([](BinRow* row) { row->name = store::DisplayNameOf(row->original_path); });
 }
 
 bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,
@@ -163,11 +168,11 @@ bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& 
       if (number >= 1 && number <= static_cast<int>(rows.size())) matches.push_back(&rows[number - 1]);
     } else {
       for (const BinRow& row : rows) {
-        if (platform::EqualsIgnoreCase(item, row.record.StoredPath)) matches.push_back(&row);
+        if (platform::EqualsIgnoreCase(item, row.stored_path)) matches.push_back(&row);
       }
       if (matches.empty()) {
         for (const BinRow& row : rows) {
-          if (platform::EqualsIgnoreCase(item, row.record.DisplayName)) matches.push_back(&row);
+          if (platform::EqualsIgnoreCase(item, row.name)) matches.push_back(&row);
         }
       }
     }

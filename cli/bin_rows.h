@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "store/shred_item.h"
 #include "view/item_columns.h"
 
 namespace emberbox::cli {
 
+// What the bin's record of an item holds that the command line shows or acts on.
 struct BinRow {
   int number = 0;  // 1, 2, ... as `emberbox list` numbers the rows
-  store::TShredItem record;
+  std::string name;           // the record's DisplayName
+  std::string original_path;  // "" for an unlisted item
+  std::string stored_path;
+  std::string type_name;
+  int icon_index = 0;
   bool is_file = false;
   std::int64_t size = -1;                // bytes, files only
   std::optional<view::DosFields> date;  // of deletion, files only

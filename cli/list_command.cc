@@ -52,12 +52,11 @@ std::string IsoDateTime(const view::DosFields& f) {
 void PrintJson(const std::vector<BinRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const BinRow& row : rows) {
-    const store::TShredItem& r = row.record;
-    out.push_back({{"name", r.DisplayName},
-                   {"original_path", r.OriginalPath},
-                   {"stored_path", r.StoredPath},
+    out.push_back({{"name", row.name},
+                   {"original_path", row.original_path},
+                   {"stored_path", row.stored_path},
                    {"date_deleted", row.date ? nlohmann::ordered_json(IsoDateTime(*row.date)) : nlohmann::ordered_json()},
-                   {"type", r.TypeName},
+                   {"type", row.type_name},
                    {"size", row.is_file ? nlohmann::ordered_json(row.size) : nlohmann::ordered_json()}});
     if (row.unlisted) out.back()["unlisted"] = true;
   }
@@ -68,16 +67,15 @@ void PrintTable(const std::vector<BinRow>& rows) {
   using Cells = std::vector<std::string>;
   std::vector<Cells> table{{"#", "Name", "Original location", "Date Deleted", "Type", "Size"}};
   for (const BinRow& row : rows) {
-    const store::TShredItem& r = row.record;
     const std::string number = row.unlisted ? "-" : std::to_string(row.number);
     if (row.unlisted) {
-      table.push_back({number, r.DisplayName, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
-                       r.TypeName, row.is_file ? view::SizeColumnText(row.size) : ""});
+      table.push_back({number, row.name, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
+                       row.type_name, row.is_file ? view::SizeColumnText(row.size) : ""});
     } else if (row.is_file) {
-      table.push_back({number, r.DisplayName, view::OriginalLocation(r.OriginalPath),
-                       row.date ? ShortDateTime(*row.date) : "", r.TypeName, view::SizeColumnText(row.size)});
+      table.push_back({number, row.name, view::OriginalLocation(row.original_path),
+                       row.date ? ShortDateTime(*row.date) : "", row.type_name, view::SizeColumnText(row.size)});
     } else {
-      table.push_back({number, r.DisplayName, "", "", r.TypeName, ""});
+      table.push_back({number, row.name, "", "", row.type_name, ""});
     }
   }
   constexpr size_t kColumns = 6;
@@ -115,13 +113,13 @@ std::vector<BinRow> Select(const ListArguments& a) {
     rows.insert(rows.end(), unlisted.begin(), unlisted.end());
   }
   std::erase_if(rows, [&a](const BinRow& row) {
-    if (!a.drive.empty() && std::toupper(static_cast<unsigned char>(row.record.StoredPath[0])) !=
+    if (!a.drive.empty() && std::toupper(static_cast<unsigned char>(row.stored_path[0])) !=
                                 std::toupper(static_cast<unsigned char>(a.drive[0]))) {
       return true;
     }
-    return !a.name.empty() && !platform::MatchesWildcard(a.name.c_str(), row.record.DisplayName);
+    return !a.name.empty() && !platform::MatchesWildcard(a.name.c_str(), row.name.c_str());
   });
-  auto key = [](const BinRow& row) { return platform::FoldCase(view::OriginalLocation(row.record.OriginalPath)); };
+  auto key = [](const BinRow& row) { return platform::FoldCase(view::OriginalLocation(row.original_path)); };
   std::stable_sort(rows.begin(), rows.end(), [&](const BinRow& x, const BinRow& y) {
     if (a.sort == "date") {
       auto seconds = [](const BinRow& r) -> std::time_t {

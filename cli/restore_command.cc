@@ -60,13 +60,13 @@ int Restore(const RestoreArguments& a) {
   std::vector<restore::RestoreItem> items;
   std::vector<std::string> targets;
   for (const BinRow* row : found) {
-    items.push_back({row->record.OriginalPath, row->record.StoredPath});
-    targets.push_back(folder.empty() ? std::string(row->record.OriginalPath)
-                                     : folder + (folder.back() == '\\' ? "" : "\\") + row->record.DisplayName);
+    items.push_back({row->original_path, row->stored_path});
+    targets.push_back(folder.empty() ? std::string(row->original_path)
+                                     : folder + (folder.back() == '\\' ? "" : "\\") + row->name);
   }
   if (a.dry_run) {
     for (size_t i = 0; i < items.size(); ++i) {
-      std::cout << found[i]->record.DisplayName << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
+      std::cout << found[i]->name << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
     }
     return kExitOk;
   }
@@ -79,9 +79,9 @@ int Restore(const RestoreArguments& a) {
   int status = kExitOk;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
-      std::cout << "restored: " << found[i]->record.DisplayName << " -> " << targets[i] << "\n";
+      std::cout << "restored: " << found[i]->name << " -> " << targets[i] << "\n";
     } else {
-      std::cerr << found[i]->record.DisplayName << ": " << restore::OutcomeText(outcomes[i]) << "\n";
+      std::cerr << found[i]->name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
       status = kExitFailure;
     }
   }

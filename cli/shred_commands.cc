@@ -120,8 +120,8 @@ void AddShredCommands(CLI::App& app, int& status) {
     }
     std::vector<std::string> paths, names;
     for (const BinRow* row : found) {
-      paths.push_back(row->record.StoredPath);
-      names.push_back(row->record.DisplayName);
+      paths.push_back(row->stored_path);
+      names.push_back(row->name);
     }
     UseTerminal(*yes);
     shred::ShredItems(paths, true, nullptr);

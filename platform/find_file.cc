@@ -1,6 +1,8 @@
 #include "platform/find_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_time.h"
 #include "platform/handles.h"
 #include "platform/host_file.h"
 #include "platform/last_error.h"
@@ -196,6 +199,39 @@ BOOL FindClose(HANDLE find) {
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
+    SetLastError(error);
+    return false;
+  }
+  if (resolved.missing) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  DIR* dir = opendir(resolved.host.c_str());
+  if (!dir) {
+    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+    return false;
+  }
+  // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == ".." || name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FolderEntry& out = entries->emplace_back();
+    out.name = name;
+    out.is_folder = S_ISDIR(st.st_mode);
+    out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    out.last_write = FileTimeFromTimespec(st.st_mtim);
+  }
+  closedir(dir);
+  SetLastError(ERROR_SUCCESS);
+  return true;
 }
 
 bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {

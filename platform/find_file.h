@@ -7,6 +7,7 @@
 // hold are not reported. Sizes are 64-bit, times are the three file times.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,20 @@ namespace emberbox::platform {
 // cheap way to learn which of many names exist. False with the Win32 error (GetLastError) when the
 // folder is missing or cannot be read.
 bool ReadFolderNames(std::string_view folder, std::vector<std::string>* names);
+
+// What the cheap folder read tells of one entry: its own kind, size and last-write time, from one
+// stat of the entry itself (a link is not followed). Windows attributes are not read.
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+  std::uint64_t size = 0;  // 0 for folders and links
+  FILETIME last_write{};
+};
+
+// The entries of `folder` as ReadFolderNames finds them, each with its FolderEntry: one pass over the
+// folder and one stat per entry. Entries that vanish during the read are left out. False with the
+// Win32 error (GetLastError) when the folder is missing or cannot be read.
+bool ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries);
 
 // True when `name` matches the Windows wildcard `pattern`, ignoring case.
 bool MatchesWildcard(const char* pattern, const char* name);

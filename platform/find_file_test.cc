@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/file_attributes.h"
@@ -97,6 +98,36 @@ TEST(FindFileTest, SizesBeyond4GiB) {
   FindClose(h);
   EXPECT_EQ(data.nFileSizeHigh, 1u);
   EXPECT_EQ(data.nFileSizeLow, 10u);
+}
+
+TEST(FindFileTest, FolderEntriesAgreeWithTheFind) {
+  TempMachine machine;
+  MakeHostFolders(machine.Host('C', "Bin/Sub"));
+  WriteHostFile(machine.Host('C', "Bin/b.txt"), "12345");
+  WriteHostFile(machine.Host('C', "Bin/bad\\name"), "");  // no Windows name: not reported
+  ASSERT_EQ(symlink("Sub", machine.Host('C', "Bin/link").c_str()), 0);  // the link itself, not its folder
+
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ReadFolderEntries("C:\\BIN", &entries));
+  std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].name, "b.txt");
+  EXPECT_EQ(entries[1].size, 5u);
+  EXPECT_TRUE(entries[0].is_folder);   // "Sub"
+  EXPECT_FALSE(entries[2].is_folder);  // "link"
+  for (const FolderEntry& entry : entries) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(("C:\\Bin\\" + entry.name).c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << entry.name;
+    FindClose(h);
+    EXPECT_EQ(entry.is_folder, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) << entry.name;
+    EXPECT_EQ(entry.size, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow) << entry.name;
+    EXPECT_EQ(entry.last_write.dwLowDateTime, data.ftLastWriteTime.dwLowDateTime) << entry.name;
+    EXPECT_EQ(entry.last_write.dwHighDateTime, data.ftLastWriteTime.dwHighDateTime) << entry.name;
+  }
+
+  EXPECT_FALSE(ReadFolderEntries("C:\\Missing", &entries));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 }  // namespace
