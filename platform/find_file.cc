@@ -225,7 +225,9 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FolderEntry& out = entries->emplace_back();
     out.name = name;
-    out.is_folder = S_ISDIR(st.st_mode);
+    struct stat target;
+    out.is_folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && fstatat(dirfd(dir), entry->d_name, &target, 0) == 0 &&
+                                            S_ISDIR(target.st_mode));
     out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     out.last_write = FileTimeFromTimespec(st.st_mtim);
   }

@@ -44,11 +44,12 @@ namespace emberbox::platform {
 // folder is missing or cannot be read.
 bool ReadFolderNames(std::string_view folder, std::vector<std::string>* names);
 
-// What the cheap folder read tells of one entry: its own kind, size and last-write time, from one
-// stat of the entry itself (a link is not followed). Windows attributes are not read.
+// What the cheap folder read tells of one entry: its kind, size and last-write time, from one stat of
+// the entry itself (a link is not followed, but a link to a folder counts as a folder, as
+// FindFirstFileA says). Windows attributes are not read.
 struct FolderEntry {
   std::string name;
-  bool is_folder = false;
+  bool is_folder = false;  // a folder, or a link to one
   std::uint64_t size = 0;  // 0 for folders and links
   FILETIME last_write{};
 };

@@ -114,7 +114,7 @@ TEST(FindFileTest, FolderEntriesAgreeWithTheFind) {
   EXPECT_EQ(entries[1].name, "b.txt");
   EXPECT_EQ(entries[1].size, 5u);
   EXPECT_TRUE(entries[0].is_folder);   // "Sub"
-  EXPECT_FALSE(entries[2].is_folder);  // "link"
+  EXPECT_TRUE(entries[2].is_folder);   // "link", to a folder
   for (const FolderEntry& entry : entries) {
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(("C:\\Bin\\" + entry.name).c_str(), &data);
