@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+
+#include "platform/leak_check.h"
 
 namespace emberbox::platform {
 
@@ -31,6 +34,15 @@ HRESULT Answer(void* found, void** object) {
   static_cast<IUnknown*>(found)->AddRef();
   *object = found;
   return S_OK;
+}
+
+// The module's part of the leak check (see leak_check.h), as the module is unloaded.
+__attribute__((destructor)) void CheckModuleCountsAtExit() {
+  if (!LeakCheckRequested() || ComServerCanUnloadNow() == S_OK) return;
+  std::string left = std::to_string(object_count) + " live object(s), " + std::to_string(factory_references) +
+                     " factory reference(s), " + std::to_string(lock_count) + " server lock(s)";
+  std::string owner = "the module " + ComServerFileName();
+  FailLeakCheck(owner.c_str(), left.c_str());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_time.h"
+#include "platform/folder_index.h"
 #include "platform/handles.h"
 #include "platform/host_file.h"
 #include "platform/last_error.h"
@@ -236,8 +237,10 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
   return true;
 }
 
-bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {
-  names->clear();
+namespace {
+
+// The host folder of Windows folder `folder`; false with the last error set when it is missing.
+bool HostFolder(std::string_view folder, std::string* host) {
   ResolvedPath resolved;
   if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
     SetLastError(error);
@@ -247,7 +250,37 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (!ReadHostFolderNames(resolved.host, nullptr, names)) return false;
+  *host = std::move(resolved.host);
+  return true;
+}
+
+bool FolderReadFailed() {
+  SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+  return false;
+}
+
+}  // namespace
+
+bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {
+  names->clear();
+  std::string host;
+  if (!HostFolder(folder, &host)) return false;
+  if (!ListFolderNames(host, names)) return FolderReadFailed();
+  std::erase_if(*names, [](const std::string& name) { return name.size() >= MAX_PATH || !IsValidWindowsName(name); });
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+bool emberbox::platform::FindFolderNames(std::string_view folder, const std::vector<std::string_view>& names,
+                                         std::vector<bool>* found) {
+  found->assign(names.size(), false);
+  std::string host;
+  if (!HostFolder(folder, &host)) return false;
+  if (!FindFolderNamesIgnoringCase(host, names, found)) return FolderReadFailed();
+  // Only names Windows can hold are seen, as by the find.
+  for (size_t i = 0; i < names.size(); ++i) {
+    if ((*found)[i] && (names[i].size() >= MAX_PATH || !IsValidWindowsName(names[i]))) (*found)[i] = false;
+  }
   SetLastError(ERROR_SUCCESS);
   return true;
 }

@@ -40,9 +40,16 @@ namespace emberbox::platform {
 
 // The names of the entries of `folder` ("C:\EMBERIZE") that Windows can hold, without "." and "..", in
 // no particular order: the folder is read once and its entries are not looked at, which makes this the
-// cheap way to learn which of many names exist. False with the Win32 error (GetLastError) when the
-// folder is missing or cannot be read.
+// cheap way to learn which of many names exist. The platform keeps the names it read (kept exact as
+// the folder changes), so later reads and lookups of new names in it by this process cost no further
+// pass over the folder. False with the Win32 error (GetLastError) when the folder is missing or cannot
+// be read.
 bool ReadFolderNames(std::string_view folder, std::vector<std::string>* names);
+
+// For each of `names` (plain names), whether `folder` holds an entry that Windows can hold of that
+// name, ignoring case, all seen at one moment; kept as ReadFolderNames keeps them. False with the
+// Win32 error when the folder is missing or cannot be read.
+bool FindFolderNames(std::string_view folder, const std::vector<std::string_view>& names, std::vector<bool>* found);
 
 // What the cheap folder read tells of one entry: its kind, size and last-write time, from one stat of
 // the entry itself (a link is not followed, but a link to a folder counts as a folder, as

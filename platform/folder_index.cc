@@ -4,11 +4,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
-#include <map>
 #include <mutex>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/paths.h"
 
@@ -20,51 +20,80 @@ constexpr size_t kMostFolders = 64;  // watched at once; the least recently used
 constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                               IN_ONLYDIR | IN_EXCL_UNLINK;
 
-// Reads a folder's names; false when it cannot be read.
-bool ReadNames(const std::string& folder, std::unordered_map<std::string, std::set<std::string>>* names) {
+// A folder's names; names that differ only in case sit side by side.
+using Names = std::unordered_multiset<std::string, IgnoreCaseHash, IgnoreCaseEqual>;
+
+// Reads a folder's names; false (errno set) when it cannot be read.
+bool ReadNames(const std::string& folder, Names* names) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    (*names)[FoldCase(name)].emplace(name);
+    names->emplace(name);
   }
+  int error = errno;
   closedir(dir);
+  errno = error;
   return true;
 }
 
-std::string Smallest(const std::set<std::string>& names) { return names.empty() ? std::string() : *names.begin(); }
+// The entry equal to `name` ignoring case that comes first in byte order; empty when there is none.
+std::string Smallest(const Names& names, std::string_view name) {
+  auto [first, last] = names.equal_range(name);
+  if (first == last) return {};
+  return *std::min_element(first, last);
+}
 
 class FolderIndex {
  public:
-  std::string Find(const std::string& folder, const std::string& name) {
+  // Calls `use` with the names of `folder` as they are now, under the index's lock (so `use` must not
+  // call back into it). False, with errno set, when the folder cannot be read.
+  template <typename Use>
+  bool With(const std::string& folder, Use use) {
     std::lock_guard lock(mutex_);
-    if (!Ready()) return Uncached(folder, name);
+    Names* names = Watched(folder);
+    if (names) {
+      use(*names);
+      return true;
+    }
+    // Not watched (no inotify, too many watches): read as it is now.
+    Names uncached;
+    if (!ReadNames(folder, &uncached)) return false;
+    use(uncached);
+    return true;
+  }
+
+ private:
+  // The kept names of `folder`, watched from now on; null when it cannot be watched or read (errno set
+  // when unreadable).
+  Names* Watched(const std::string& folder) {
+    if (!Ready()) return nullptr;
     Drain();
     auto it = folders_.find(folder);
     if (it == folders_.end()) {
       if (folders_.size() >= kMostFolders) Forget(LeastRecentlyUsed());
       int watch = inotify_add_watch(fd_, folder.c_str(), kChanges);
-      if (watch < 0) return Uncached(folder, name);
+      if (watch < 0) return nullptr;
       Folder entry{watch, ++clock_, {}};
       // Changes between the watch and the read are read twice; applying them again changes nothing.
       if (!ReadNames(folder, &entry.names)) {
+        int error = errno;
         inotify_rm_watch(fd_, watch);
-        return {};
+        errno = error;
+        return nullptr;
       }
       by_watch_[watch] = folder;
       it = folders_.emplace(folder, std::move(entry)).first;
     }
     it->second.used = ++clock_;
-    auto found = it->second.names.find(FoldCase(name));
-    return found == it->second.names.end() ? std::string() : Smallest(found->second);
+    return &it->second.names;
   }
 
- private:
   struct Folder {
     int watch;
     unsigned long used;
-    std::unordered_map<std::string, std::set<std::string>> names;  // by folded name
+    Names names;
   };
 
   // An inotify queue of this process's own (a forked child starts afresh).
@@ -76,13 +105,6 @@ class FolderIndex {
     owner_ = getpid();
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     return fd_ >= 0;
-  }
-
-  static std::string Uncached(const std::string& folder, const std::string& name) {
-    std::unordered_map<std::string, std::set<std::string>> names;
-    if (!ReadNames(folder, &names)) return {};
-    auto found = names.find(FoldCase(name));
-    return found == names.end() ? std::string() : Smallest(found->second);
   }
 
   // Applies every change the kernel has queued.
@@ -107,12 +129,29 @@ class FolderIndex {
           continue;
         }
         if (!event->len) continue;
-        std::string name(event->name);
-        auto& same = folder->second.names[FoldCase(name)];
-        if (event->mask & (IN_CREATE | IN_MOVED_TO)) same.insert(name);
-        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) same.erase(name);
+        Names& names = folder->second.names;
+        std::string_view name(event->name);
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+          // Applying a change twice (seen by the read and then as an event) changes nothing.
+          if (!Contains(names, name)) names.emplace(name);
+        }
+        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
+          auto [first, last] = names.equal_range(name);
+          for (auto at = first; at != last; ++at) {
+            if (*at == name) {
+              names.erase(at);
+              break;
+            }
+          }
+        }
       }
     }
+  }
+
+  // True when `name` itself (not another case of it) is among `names`.
+  static bool Contains(const Names& names, std::string_view name) {
+    auto [first, last] = names.equal_range(name);
+    return std::find(first, last, name) != last;
   }
 
   std::string LeastRecentlyUsed() const {
@@ -143,11 +182,30 @@ class FolderIndex {
   std::unordered_map<int, std::string> by_watch_;
 };
 
+FolderIndex& Index() {
+  static FolderIndex* index = new FolderIndex;  // never destroyed: lookups may run during exit
+  return *index;
+}
+
 }  // namespace
 
 std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
-  static FolderIndex* index = new FolderIndex;  // never destroyed: lookups may run during exit
-  return index->Find(folder, name);
+  std::string found;
+  Index().With(folder, [&](const Names& names) { found = Smallest(names, name); });
+  return found;
+}
+
+bool ListFolderNames(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  return Index().With(folder, [&](const Names& all) { names->assign(all.begin(), all.end()); });
+}
+
+bool FindFolderNamesIgnoringCase(const std::string& folder, const std::vector<std::string_view>& names,
+                                 std::vector<bool>* found) {
+  found->assign(names.size(), false);
+  return Index().With(folder, [&](const Names& all) {
+    for (size_t i = 0; i < names.size(); ++i) (*found)[i] = all.find(names[i]) != all.end();
+  });
 }
 
 }  // namespace emberbox::platform

@@ -43,11 +43,11 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& files, boo
   std::vector<std::string> lines;
   for (char drive : store::GetFixedDrives()) {
     const std::string index = store::IndexFilePath(drive);
-    std::vector<std::string> drive_lines;
+    store::IndexLines drive_lines;
     if (store::LoadIndexLines(index, &drive_lines)) {  // whatever the index file's date
-      for (std::string& line : drive_lines) {
+      for (std::string_view view : drive_lines.lines) {
+        std::string& line = lines.emplace_back(view);
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        lines.push_back(std::move(line));
       }
     }
   }

@@ -31,23 +31,33 @@ bool FolderExists(const std::string& path) {
 
 bool ItemExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-StoredItemTest::StoredItemTest(const std::string& bin_folder) : folder_(bin_folder + "\\") {
-  std::vector<std::string> names;
-  read_ = platform::ReadFolderNames(bin_folder, &names);
-  names_.reserve(names.size());
-  for (std::string& name : names) names_.insert(std::move(name));
-}
-
-bool StoredItemTest::Exists(const std::string& stored_path) const {
-  std::string_view name(stored_path);
-  // Only a plain name right inside the folder is looked up; Windows would drop a trailing dot or blank.
-  if (read_ && name.size() > folder_.size() && platform::EqualsIgnoreCase(name.substr(0, folder_.size()), folder_)) {
-    name.remove_prefix(folder_.size());
-    if (name.find_first_of("\\/") == std::string_view::npos && name.back() != '.' && name.back() != ' ') {
-      return names_.find(name) != names_.end();
-    }
+std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths) {
+  const std::string folder = bin_folder + "\\";
+  // The plain names inside the folder, and which stored path each stands for; Windows would drop a
+  // trailing dot or blank, so such a name is not plain.
+  std::vector<std::string_view> names;
+  std::vector<size_t> named;
+  std::vector<bool> exists(stored_paths.size(), false);
+  std::vector<bool> on_disk(stored_paths.size(), true);
+  for (size_t i = 0; i < stored_paths.size(); ++i) {
+    std::string_view name = stored_paths[i];
+    if (name.size() <= folder.size() || !platform::EqualsIgnoreCase(name.substr(0, folder.size()), folder)) continue;
+    name.remove_prefix(folder.size());
+    if (name.find_first_of("\\/") != std::string_view::npos || name.back() == '.' || name.back() == ' ') continue;
+    names.push_back(name);
+    named.push_back(i);
+    on_disk[i] = false;
   }
-  return ItemExists(stored_path);
+  std::vector<bool> found;
+  if (!names.empty() && platform::FindFolderNames(bin_folder, names, &found)) {
+    for (size_t k = 0; k < named.size(); ++k) exists[named[k]] = found[k];
+  } else {
+    for (size_t i : named) on_disk[i] = true;
+  }
+  for (size_t i = 0; i < stored_paths.size(); ++i) {
+    if (on_disk[i]) exists[i] = ItemExists(std::string(stored_paths[i]));
+  }
+  return exists;
 }
 
 std::string BinFolderPath(char drive) { return std::string{drive, ':', '\\'} + kBinFolderName; }

@@ -7,7 +7,8 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -28,20 +29,12 @@ bool FolderExists(const std::string& path);
 // and a binned item must never lose its index pair because of its date.
 bool ItemExists(const std::string& path);
 
-// The existence test of a loop over the many pairs of one index: its bin folder ("d:\EMBERIZE") is read
-// once, when the test is made, and a stored path that names an entry of that folder is looked up among
-// its names (ignoring case); any other path, or every path when the folder could not be read, is
-// tested on the disk with ItemExists. Sees the folder as it was when made.
-class StoredItemTest {
- public:
-  explicit StoredItemTest(const std::string& bin_folder);
-  bool Exists(const std::string& stored_path) const;
-
- private:
-  std::string folder_;  // "d:\EMBERIZE\"
-  bool read_ = false;
-  std::unordered_set<std::string, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> names_;
-};
+// The existence test of the many pairs of one index: which of `stored_paths` name an existing item.
+// A stored path that names a plain entry right inside bin folder `bin_folder` ("d:\EMBERIZE") is
+// looked up among the folder's names (ignoring case), all at one moment and with no pass over the
+// folder when the platform already keeps its names; any other path, or every path when the folder
+// cannot be read, is tested on the disk with ItemExists.
+std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths);
 
 // "d:\EMBERIZE" and "d:\EMBERIZE\info.shr" for drive letter d (as given: lowercase from the
 // fixed-drive string).

@@ -21,19 +21,22 @@ std::vector<BinPair> ListBinPairs() {
   std::vector<BinPair> pairs;
   // The stored paths listed so far, as views of the lines of the indexes, which are kept until the end.
   std::unordered_set<std::string_view, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> seen;
-  std::vector<std::vector<std::string>> indexes;
+  std::vector<IndexLines> indexes;
   for (char drive : GetFixedDrives()) {
-    std::vector<std::string>& lines = indexes.emplace_back();
-    if (!LoadIndexLines(IndexFilePath(drive), &lines)) continue;
-    const StoredItemTest exists(BinFolderPath(drive));
-    pairs.reserve(pairs.size() + lines.size() / 2);
+    IndexLines& index = indexes.emplace_back();
+    if (!LoadIndexLines(IndexFilePath(drive), &index)) continue;
+    const std::vector<std::string_view>& lines = index.lines;
+    std::vector<std::string_view> stored;
+    stored.reserve(lines.size() / 2);
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) stored.push_back(lines[i + 1]);
+    const std::vector<bool> exists = StoredItemsExist(BinFolderPath(drive), stored);
+    pairs.reserve(pairs.size() + stored.size());
+    seen.reserve(seen.size() + stored.size());
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-      std::string& original = lines[i];  // only the stored paths are seen through views
-      const std::string& stored = lines[i + 1];
       // A line that does not fit a record's field cannot be listed.
-      if (original.size() > kLongestPath || stored.size() > kLongestPath) continue;
-      if (!exists.Exists(stored) || !seen.insert(stored).second) continue;
-      pairs.push_back({std::move(original), stored});
+      if (lines[i].size() > kLongestPath || lines[i + 1].size() > kLongestPath) continue;
+      if (!exists[i / 2] || !seen.insert(lines[i + 1]).second) continue;
+      pairs.push_back({std::string(lines[i]), std::string(lines[i + 1])});
     }
   }
   return pairs;

@@ -19,7 +19,7 @@ constexpr char kNewIndexSuffix[] = ".new";
 bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
 // Reads a whole file through the platform. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string* text) {
+bool ReadWholeFile(const std::string& path, std::vector<char>* text) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -42,10 +42,10 @@ std::string LockName(const std::string& index_path) { return "Emberbox index " +
 
 }  // namespace
 
-std::vector<std::string> SplitIndexText(std::string_view text) {
+std::vector<std::string_view> SplitIndexText(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
@@ -59,10 +59,10 @@ std::vector<std::string> SplitIndexText(std::string_view text) {
   return lines;
 }
 
-bool LoadIndexLines(const std::string& index_path, std::vector<std::string>* lines) {
-  std::string text;
-  if (!ReadWholeFile(index_path, &text)) return false;
-  *lines = SplitIndexText(text);
+bool LoadIndexLines(const std::string& index_path, IndexLines* index) {
+  index->lines.clear();
+  if (!ReadWholeFile(index_path, &index->text)) return false;
+  index->lines = SplitIndexText(std::string_view(index->text.data(), index->text.size()));
   return true;
 }
 
@@ -126,14 +126,19 @@ bool CompactIndexFile(const std::string& index_path) {
   // Any index file is compacted, even one dated before 1980; a folder of that name is not one.
   DWORD attributes = GetFileAttributesA(index_path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  std::vector<std::string> lines;
-  if (!LoadIndexLines(index_path, &lines)) return false;
+  IndexLines index;
+  if (!LoadIndexLines(index_path, &index)) return false;
+  const std::vector<std::string_view>& lines = index.lines;
 
   // The folder is read under the lock, so every item whose pair a send appends is already there.
-  const StoredItemTest exists(index_path.substr(0, index_path.find_last_of('\\')));
+  std::vector<std::string_view> stored;
+  stored.reserve(lines.size() / 2);
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) stored.push_back(lines[i + 1]);
+  const std::vector<bool> exists = StoredItemsExist(index_path.substr(0, index_path.find_last_of('\\')), stored);
   std::string kept;
+  kept.reserve(index.text.size());
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-    if (!exists.Exists(lines[i + 1])) continue;
+    if (!exists[i / 2]) continue;
     kept += lines[i];
     kept += "\r\n";
     kept += lines[i + 1];

@@ -18,11 +18,17 @@
 
 namespace emberbox::store {
 
-// Splits index text into lines by the reading rules.
-std::vector<std::string> SplitIndexText(std::string_view text);
+// Splits index text into lines by the reading rules: views into `text`.
+std::vector<std::string_view> SplitIndexText(std::string_view text);
+
+// The lines of one index file, as views into its text, which this holds (moving it keeps them valid).
+struct IndexLines {
+  std::vector<char> text;
+  std::vector<std::string_view> lines;
+};
 
 // Loads all lines of an index file. False when it cannot be read (missing, locked, unreadable).
-bool LoadIndexLines(const std::string& index_path, std::vector<std::string>* lines);
+bool LoadIndexLines(const std::string& index_path, IndexLines* index);
 
 // Removes leading and trailing blanks and control characters, as every path taken from outside is.
 std::string TrimPath(std::string_view path);

@@ -35,7 +35,10 @@ TEST(SplitIndexTextTest, ReadingRules) {
       {"a\n\rb", {"a", "", "b"}},                    // LF CR is two breaks
       {std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},  // a NUL ends the text
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitIndexText(c.text), c.lines) << c.text;
+  for (const Case& c : cases) {
+    std::vector<std::string_view> lines = SplitIndexText(c.text);
+    EXPECT_EQ(Lines(lines.begin(), lines.end()), c.lines) << c.text;
+  }
 }
 
 TEST(TrimPathTest, BlanksAndControlCharacters) {
@@ -181,7 +184,8 @@ TEST_F(IndexTest, AnotherProcessAppendingDuringCompactionsLosesNothing) {
   }
   ASSERT_EQ(appender.Wait(), 0);
   ASSERT_TRUE(CompactIndexFile("C:\\EMBERIZE\\info.shr"));
-  std::vector<std::string> lines = SplitIndexText(Index());
+  const std::string text = Index();
+  std::vector<std::string_view> lines = SplitIndexText(text);
   ASSERT_EQ(lines.size(), 2u * kPairs) << "after " << compactions << " compactions";
   for (int i = 0; i < kPairs; ++i) {
     EXPECT_EQ(lines[2 * i + 1], "C:\\EMBERIZE\\C" + std::to_string(i) + ".txt");
