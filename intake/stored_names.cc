@@ -1,6 +1,8 @@
 #include "intake/stored_names.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <vector>
 
 #include "platform/find_file.h"
@@ -24,9 +26,7 @@ std::string_view StoredExtension(std::string_view path) {
 }
 
 StoredNames::StoredNames(const std::string& bin_folder) {
-  std::vector<std::string> names;
-  platform::ReadFolderNames(bin_folder, &names);
-  for (const std::string& name : names) Taken(name);
+  platform::VisitFolderNames(bin_folder, [this](std::string_view name) { Taken(name); });
 }
 
 void StoredNames::Taken(std::string_view name) {
@@ -38,8 +38,18 @@ void StoredNames::Taken(std::string_view name) {
   std::string_view extension = name.substr(end);
   if (!extension.empty() && (extension[0] != '.' || extension.find('.', 1) != std::string_view::npos)) return;
   if (end - 1 > 9) return;  // beyond any counter a bin reaches
-  unsigned long counter = std::stoul(std::string(name.substr(1, end - 1)));
-  used_[Key(name[0], extension)].insert(counter);
+  unsigned long counter = 0;
+  std::from_chars(name.data() + 1, name.data() + end, counter);
+  used_[Key(name[0], extension)].Add(counter);
+}
+
+void StoredNames::Counters::Add(unsigned long counter) {
+  if (counter >= kDense) {
+    sparse.insert(counter);
+    return;
+  }
+  if (counter >= dense.size()) dense.resize(std::max<size_t>(counter + 1, dense.size() * 2));
+  dense[counter] = true;
 }
 
 std::string StoredNames::Choose(std::string_view path) {
@@ -47,7 +57,7 @@ std::string StoredNames::Choose(std::string_view path) {
   const std::string key = Key(path[0], extension);
   const auto& used = used_[key];
   unsigned long& lowest = lowest_.try_emplace(key, 1).first->second;
-  while (used.count(lowest)) ++lowest;
+  while (used.Has(lowest)) ++lowest;
   return std::string(1, path[0]) + std::to_string(lowest) + std::string(extension);
 }
 

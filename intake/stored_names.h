@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace emberbox::intake {
 
@@ -28,8 +29,19 @@ class StoredNames {
   void Taken(std::string_view name);
 
  private:
+  // The counters in use for one drive letter and extension: a bit per counter up to the largest seen
+  // below kDense, a set for the rare ones above.
+  struct Counters {
+    static constexpr unsigned long kDense = 1ul << 24;
+    std::vector<bool> dense;
+    std::unordered_set<unsigned long> sparse;
+    bool Has(unsigned long counter) const {
+      return counter < kDense ? counter < dense.size() && dense[counter] : sparse.count(counter) > 0;
+    }
+    void Add(unsigned long counter);
+  };
   // Counters in use, per folded drive letter and extension.
-  std::unordered_map<std::string, std::unordered_set<unsigned long>> used_;
+  std::unordered_map<std::string, Counters> used_;
   // The smallest counter that may still be free, per key.
   std::unordered_map<std::string, unsigned long> lowest_;
 };

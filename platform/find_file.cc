@@ -271,6 +271,19 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
   return true;
 }
 
+bool emberbox::platform::VisitFolderNames(std::string_view folder,
+                                          const std::function<void(std::string_view)>& visit) {
+  std::string host;
+  if (!HostFolder(folder, &host)) return false;
+  if (!VisitFolderNames(host, [&](std::string_view name) {
+        if (name.size() < MAX_PATH && IsValidWindowsName(name)) visit(name);
+      })) {
+    return FolderReadFailed();
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
 bool emberbox::platform::FindFolderNames(std::string_view folder, const std::vector<std::string_view>& names,
                                          std::vector<bool>* found) {
   found->assign(names.size(), false);

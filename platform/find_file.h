@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ namespace emberbox::platform {
 // pass over the folder. False with the Win32 error (GetLastError) when the folder is missing or cannot
 // be read.
 bool ReadFolderNames(std::string_view folder, std::vector<std::string>* names);
+
+// The same names as ReadFolderNames, handed to `visit` one by one without copies. `visit` runs while the
+// platform's folder index is held: it must not call the platform's file functions.
+bool VisitFolderNames(std::string_view folder, const std::function<void(std::string_view)>& visit);
 
 // For each of `names` (plain names), whether `folder` holds an entry that Windows can hold of that
 // name, ignoring case, all seen at one moment; kept as ReadFolderNames keeps them. False with the

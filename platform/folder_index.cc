@@ -4,12 +4,14 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "platform/name_table.h"
 #include "platform/paths.h"
 
 namespace emberbox::platform {
@@ -20,29 +22,24 @@ constexpr size_t kMostFolders = 64;  // watched at once; the least recently used
 constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                               IN_ONLYDIR | IN_EXCL_UNLINK;
 
-// A folder's names; names that differ only in case sit side by side.
-using Names = std::unordered_multiset<std::string, IgnoreCaseHash, IgnoreCaseEqual>;
+using Names = NameTable;
 
 // Reads a folder's names; false (errno set) when it cannot be read.
 bool ReadNames(const std::string& folder, Names* names) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
+  // A folder's size in bytes is about 20 bytes per entry on the common file systems: room is made once.
+  struct stat st;
+  if (fstat(dirfd(dir), &st) == 0) names->Reserve(names->size() + static_cast<size_t>(st.st_size) / 24);
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    names->emplace(name);
+    names->Add(name);
   }
   int error = errno;
   closedir(dir);
   errno = error;
   return true;
-}
-
-// The entry equal to `name` ignoring case that comes first in byte order; empty when there is none.
-std::string Smallest(const Names& names, std::string_view name) {
-  auto [first, last] = names.equal_range(name);
-  if (first == last) return {};
-  return *std::min_element(first, last);
 }
 
 class FolderIndex {
@@ -131,27 +128,11 @@ class FolderIndex {
         if (!event->len) continue;
         Names& names = folder->second.names;
         std::string_view name(event->name);
-        if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-          // Applying a change twice (seen by the read and then as an event) changes nothing.
-          if (!Contains(names, name)) names.emplace(name);
-        }
-        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-          auto [first, last] = names.equal_range(name);
-          for (auto at = first; at != last; ++at) {
-            if (*at == name) {
-              names.erase(at);
-              break;
-            }
-          }
-        }
+        // Applying a change twice (seen by the read and then as an event) changes nothing.
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) names.Add(name);
+        if (event->mask & (IN_DELETE | IN_MOVED_FROM)) names.Remove(name);
       }
     }
-  }
-
-  // True when `name` itself (not another case of it) is among `names`.
-  static bool Contains(const Names& names, std::string_view name) {
-    auto [first, last] = names.equal_range(name);
-    return std::find(first, last, name) != last;
   }
 
   std::string LeastRecentlyUsed() const {
@@ -191,20 +172,27 @@ FolderIndex& Index() {
 
 std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
   std::string found;
-  Index().With(folder, [&](const Names& names) { found = Smallest(names, name); });
+  Index().With(folder, [&](const Names& names) { found = names.Smallest(name); });
   return found;
 }
 
 bool ListFolderNames(const std::string& folder, std::vector<std::string>* names) {
   names->clear();
-  return Index().With(folder, [&](const Names& all) { names->assign(all.begin(), all.end()); });
+  return Index().With(folder, [&](const Names& all) {
+    names->reserve(all.size());
+    all.ForEach([&](std::string_view name) { names->emplace_back(name); });
+  });
+}
+
+bool VisitFolderNames(const std::string& folder, const std::function<void(std::string_view)>& visit) {
+  return Index().With(folder, [&](const Names& all) { all.ForEach(visit); });
 }
 
 bool FindFolderNamesIgnoringCase(const std::string& folder, const std::vector<std::string_view>& names,
                                  std::vector<bool>* found) {
   found->assign(names.size(), false);
   return Index().With(folder, [&](const Names& all) {
-    for (size_t i = 0; i < names.size(); ++i) (*found)[i] = all.find(names[i]) != all.end();
+    for (size_t i = 0; i < names.size(); ++i) (*found)[i] = all.Contains(names[i]);
   });
 }
 

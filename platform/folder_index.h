@@ -11,6 +11,7 @@
 // Thread-safe.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name)
 // Every entry name of host folder `folder` but "." and "..", in no order. False (errno set) when the
 // folder cannot be read.
 bool ListFolderNames(const std::string& folder, std::vector<std::string>* names);
+
+// Calls `visit` with every entry name of host folder `folder` but "." and "..", in no order, under the
+// index's lock: `visit` must not call back into the platform's file functions. False (errno set) when
+// the folder cannot be read.
+bool VisitFolderNames(const std::string& folder, const std::function<void(std::string_view)>& visit);
 
 // For each of `names`, whether host folder `folder` holds an entry equal to it ignoring case, all seen
 // at one moment. False (errno set) when the folder cannot be read.
