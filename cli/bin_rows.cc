@@ -122,72 +122,114 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
 
 namespace {
 
-// The listed rows of prepared bin folders, each filled by `fill`, numbered in the view's order.
-template <typename Fill>
-std::vector<BinRow> ListRows(Fill fill) {
-  // The view sorts by name; equal names keep the bin's order. Rows are large: the pairs are put in
-  // order first, and each row is made once, in its place.
-  std::vector<store::BinPair> pairs = store::ListBinPairs();
-  std::stable_sort(pairs.begin(), pairs.end(), [](const store::BinPair& a, const store::BinPair& b) {
-    std::string_view x = store::DisplayNameOf(a.original_path), y = store::DisplayNameOf(b.original_path);
-    int by_case = platform::CompareIgnoreCase(x, y);
-    return by_case != 0 ? by_case < 0 : x < y;
+// The view's order of the listed pairs: by name ignoring case, then by bytes, equal names keeping the
+// bin's order. order[k] is the pair shown as row k + 1.
+std::vector<std::uint32_t> ViewOrder(const std::vector<std::string_view>& names) {
+  std::vector<std::uint32_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) {
+    int by_case = platform::CompareIgnoreCase(names[a], names[b]);
+    return by_case != 0 ? by_case < 0 : names[a] < names[b];
   });
-  std::vector<BinRow> rows(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    rows[i].original_path = std::move(pairs[i].original_path);
-    rows[i].stored_path = std::move(pairs[i].stored_path);
-    fill(&rows[i]);
-    rows[i].number = static_cast<int>(i + 1);
-  }
-  return rows;
+  return order;
+}
+
+// The name each listed pair shows: its original path's last component.
+std::vector<std::string_view> DisplayNames(const store::BinListing& listing) {
+  std::vector<std::string_view> names;
+  names.reserve(listing.pairs.size());
+  for (const store::BinPairView& pair : listing.pairs) names.push_back(store::DisplayNameOf(pair.original_path));
+  return names;
 }
 
 }  // namespace
 
 std::vector<BinRow> ReadBinRows() {
   store::PrepareBinFolders();
+  store::BinListing listing;
+  store::ListBinPairs(&listing);
+  const std::vector<std::string_view> names = DisplayNames(listing);
+  const std::vector<std::uint32_t> order = ViewOrder(names);
   BinLooks looks;
-  return ListRows([&looks](BinRow* row) { looks.Fill(row); });
+  std::vector<BinRow> rows(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const store::BinPairView& pair = listing.pairs[order[k]];
+    rows[k].original_path = pair.original_path;
+    rows[k].stored_path = pair.stored_path;
+    looks.Fill(&rows[k]);
+    rows[k].number = static_cast<int>(k + 1);
+  }
+  return rows;
 }
 
-std::vector<BinRow> ReadBinNames() {
+size_t CountBinRows() {
   store::PrepareBinFolders();
-  return ListRows([](BinRow* row) { row->name = store::DisplayNameOf(row->original_path); });
+  store::BinListing listing;
+  store::ListBinPairs(&listing);
+  return listing.pairs.size();
 }
 
-bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,
-              std::vector<const BinRow*>* found, std::string* error) {
+bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::string* error) {
   found->clear();
+  store::PrepareBinFolders();
+  store::BinListing listing;
+  store::ListBinPairs(&listing);
+  const std::vector<store::BinPairView>& pairs = listing.pairs;
+  const std::vector<std::string_view> names = DisplayNames(listing);
+  // Row numbers cost a sort of the whole bin: they are worked out only when an item needs them.
+  std::vector<std::uint32_t> order, number_of;
+  auto number = [&](size_t pair) {
+    if (order.empty()) {
+      order = ViewOrder(names);
+      number_of.resize(order.size());
+      for (size_t k = 0; k < order.size(); ++k) number_of[order[k]] = static_cast<std::uint32_t>(k + 1);
+    }
+    return static_cast<int>(number_of[pair]);
+  };
+
+  std::vector<size_t> chosen;
   for (const std::string& raw : items) {
     const std::string item = store::TrimPath(raw);
-    std::vector<const BinRow*> matches;
-    int number = 0;
-    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), number);
+    std::vector<size_t> matches;
+    int wanted = 0;
+    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), wanted);
     if (ec == std::errc() && end == item.data() + item.size()) {
-      if (number >= 1 && number <= static_cast<int>(rows.size())) matches.push_back(&rows[number - 1]);
+      if (wanted >= 1 && wanted <= static_cast<int>(pairs.size())) {
+        number(0);
+        matches.push_back(order[static_cast<size_t>(wanted - 1)]);
+      }
     } else {
-      for (const BinRow& row : rows) {
-        if (platform::EqualsIgnoreCase(item, row.stored_path)) matches.push_back(&row);
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        if (platform::EqualsIgnoreCase(item, pairs[i].stored_path)) matches.push_back(i);
       }
       if (matches.empty()) {
-        for (const BinRow& row : rows) {
-          if (platform::EqualsIgnoreCase(item, row.name)) matches.push_back(&row);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+          if (platform::EqualsIgnoreCase(item, names[i])) matches.push_back(i);
         }
       }
     }
     if (matches.size() == 1) {
-      if (std::find(found->begin(), found->end(), matches[0]) == found->end()) found->push_back(matches[0]);
+      if (std::find(chosen.begin(), chosen.end(), matches[0]) == chosen.end()) chosen.push_back(matches[0]);
       continue;
     }
     if (matches.empty()) {
       *error = "'" + item + "' is not in the bin (give a row number, a stored path or a name from 'emberbox list')";
     } else {
+      std::vector<int> rows;
+      for (size_t match : matches) rows.push_back(number(match));
+      std::sort(rows.begin(), rows.end());
       *error = "'" + item + "' names " + std::to_string(matches.size()) + " items in the bin (rows";
-      for (const BinRow* match : matches) *error += " " + std::to_string(match->number);
+      for (int row : rows) *error += " " + std::to_string(row);
       *error += "): give a row number or a stored path";
     }
     return false;
+  }
+  for (size_t i : chosen) {
+    BinRow& row = found->emplace_back();
+    row.number = order.empty() ? 0 : number(i);
+    row.original_path = pairs[i].original_path;
+    row.stored_path = pairs[i].stored_path;
+    row.name = names[i];
   }
   return true;
 }

@@ -26,21 +26,21 @@ struct BinRow {
   bool unlisted = false;                 // lies in a bin folder without an index pair (number 0)
 };
 
-// Prepares the bin folders and lists the bin through its enumerator, sorted by name.
+// Prepares the bin folders and lists the bin, sorted and numbered by name.
 std::vector<BinRow> ReadBinRows();
 
-// The same rows with only their paths and names filled: enough to find the items a person names (row
-// numbers, stored paths, names), without looking at each stored item.
-std::vector<BinRow> ReadBinNames();
+// Prepares the bin folders and counts the rows ReadBinRows would list.
+size_t CountBinRows();
 
 // What lies in the bin folders that no listed row stands for, as rows of their own (no original path).
 std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 
-// Finds the row each of `items` names: a row number, a stored path, or a name that only one row has
-// (compared ignoring case). False, with a message that names the item, when an item matches no row or
-// several.
-bool FindRows(const std::vector<std::string>& items, const std::vector<BinRow>& rows,
-              std::vector<const BinRow*>* found, std::string* error);
+// Prepares the bin folders and finds the listed item each of `items` names: a row number (as
+// ReadBinRows numbers them), a stored path, or a name that only one row has (compared ignoring case).
+// Only the found rows are made, with their paths and names (and their number when one was needed), in
+// the order the items name them, each once. False, with a message that names the item, when an item
+// matches no row or several.
+bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::string* error);
 
 // Installs the terminal as the window library's backend; `yes` answers every question Yes, `answers`
 // the questions of those captions.

@@ -1,4 +1,6 @@
 // emberbox: the command line of the Emberbox secure-delete bin.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -42,6 +44,10 @@ std::string NearestName(const std::string& word, CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A command reads the bin's index files and folders once or twice and exits: memory it frees is kept
+  // for the next read instead of going back to the system and being faulted in again.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   using namespace emberbox::cli;
   CLI::App app{
       "Emberbox: a secure-delete bin. Items sent to the bin are moved into a hidden bin folder on their\n"

@@ -38,10 +38,9 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
 }
 
 int Restore(const RestoreArguments& a) {
-  std::vector<BinRow> rows = ReadBinNames();
-  std::vector<const BinRow*> found;
+  std::vector<BinRow> found;
   std::string error;
-  if (!FindRows(a.items, rows, &found, &error)) {
+  if (!FindBinRows(a.items, &found, &error)) {
     std::cerr << "emberbox: " << error << "\n";
     return kExitUsage;
   }
@@ -59,14 +58,14 @@ int Restore(const RestoreArguments& a) {
   }
   std::vector<restore::RestoreItem> items;
   std::vector<std::string> targets;
-  for (const BinRow* row : found) {
-    items.push_back({row->original_path, row->stored_path});
-    targets.push_back(folder.empty() ? std::string(row->original_path)
-                                     : folder + (folder.back() == '\\' ? "" : "\\") + row->name);
+  for (const BinRow& row : found) {
+    items.push_back({row.original_path, row.stored_path});
+    targets.push_back(folder.empty() ? std::string(row.original_path)
+                                     : folder + (folder.back() == '\\' ? "" : "\\") + row.name);
   }
   if (a.dry_run) {
     for (size_t i = 0; i < items.size(); ++i) {
-      std::cout << found[i]->name << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
+      std::cout << found[i].name << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
     }
     return kExitOk;
   }
@@ -79,9 +78,9 @@ int Restore(const RestoreArguments& a) {
   int status = kExitOk;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
-      std::cout << "restored: " << found[i]->name << " -> " << targets[i] << "\n";
+      std::cout << "restored: " << found[i].name << " -> " << targets[i] << "\n";
     } else {
-      std::cerr << found[i]->name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
+      std::cerr << found[i].name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
       status = kExitFailure;
     }
   }

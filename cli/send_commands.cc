@@ -106,7 +106,7 @@ void AddSendCommands(CLI::App& app, int& status) {
   state->add_flag("--json", *json, "Print one JSON object: empty, items, icon");
   state->footer("Example: emberbox status");
   state->callback([&status, json] {
-    size_t items = ReadBinNames().size();
+    size_t items = CountBinRows();
     bool empty = restore::IsBinEmpty();
     std::string icon = RegisteredIcon();
     if (*json) {

@@ -110,18 +110,17 @@ void AddShredCommands(CLI::App& app, int& status) {
       "  emberbox shred 'C:\\EMBERIZE\\C4.doc'  by its stored path\n\n"
       "The pass count and the progress bar come from 'emberbox options'.");
   shred->callback([&status, items, yes] {
-    std::vector<BinRow> rows = ReadBinNames();
-    std::vector<const BinRow*> found;
+    std::vector<BinRow> found;
     std::string error;
-    if (!FindRows(*items, rows, &found, &error)) {
+    if (!FindBinRows(*items, &found, &error)) {
       std::cerr << "emberbox: " << error << "\n";
       status = kExitUsage;
       return;
     }
     std::vector<std::string> paths, names;
-    for (const BinRow* row : found) {
-      paths.push_back(row->stored_path);
-      names.push_back(row->name);
+    for (const BinRow& row : found) {
+      paths.push_back(row.stored_path);
+      names.push_back(row.name);
     }
     UseTerminal(*yes);
     shred::ShredItems(paths, true, nullptr);

@@ -53,6 +53,12 @@ void NameTable::Add(std::string_view name) {
   ++count_;
 }
 
+bool NameTable::AddNew(std::string_view name) {
+  if (Contains(name)) return false;
+  Add(name);
+  return true;
+}
+
 void NameTable::Remove(std::string_view name) {
   if (slots_.empty()) return;
   const size_t mask = slots_.size() - 1;

@@ -1,6 +1,6 @@
-// Inside the platform: the names of one folder, compact and looked up ignoring case. The names lie end
-// to end in one buffer and are found through an open-addressing table of their offsets, so a folder of
-// 50,000 names costs a few allocations rather than 50,000. Names that differ only in case are kept side
+// A set of names (a folder's entries, a bin's stored paths) looked up ignoring case, kept compact: the
+// names lie end to end in one buffer and are found through an open-addressing table of their offsets,
+// so 50,000 names cost a few allocations rather than 50,000. Names that differ only in case are kept side
 // by side; an exact name is kept once. Not thread-safe.
 #pragma once
 
@@ -17,6 +17,8 @@ class NameTable {
   void Reserve(size_t count);
   // Adds `name` unless that exact name is there already.
   void Add(std::string_view name);
+  // Adds `name` unless a name equal to it ignoring case is there; true when it was added.
+  bool AddNew(std::string_view name);
   // Removes that exact name, when it is there.
   void Remove(std::string_view name);
 

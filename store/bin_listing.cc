@@ -4,6 +4,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/image_list.h"
+#include "platform/name_table.h"
 #include "platform/paths.h"
 #include "platform/shell_file_info.h"
 #include "store/bin_folders.h"
@@ -17,27 +18,37 @@ constexpr size_t kLongestPath = 259;
 
 }  // namespace
 
-std::vector<BinPair> ListBinPairs() {
-  std::vector<BinPair> pairs;
-  // The stored paths listed so far, as views of the lines of the indexes, which are kept until the end.
-  std::unordered_set<std::string_view, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> seen;
-  std::vector<IndexLines> indexes;
+void ListBinPairs(BinListing* listing) {
+  listing->indexes.clear();
+  listing->pairs.clear();
+  // The stored paths listed so far (ignoring case).
+  platform::NameTable seen;
   for (char drive : GetFixedDrives()) {
-    IndexLines& index = indexes.emplace_back();
+    IndexLines& index = listing->indexes.emplace_back();
     if (!LoadIndexLines(IndexFilePath(drive), &index)) continue;
     const std::vector<std::string_view>& lines = index.lines;
     std::vector<std::string_view> stored;
     stored.reserve(lines.size() / 2);
     for (size_t i = 0; i + 1 < lines.size(); i += 2) stored.push_back(lines[i + 1]);
     const std::vector<bool> exists = StoredItemsExist(BinFolderPath(drive), stored);
-    pairs.reserve(pairs.size() + stored.size());
-    seen.reserve(seen.size() + stored.size());
+    listing->pairs.reserve(listing->pairs.size() + stored.size());
+    seen.Reserve(seen.size() + stored.size());
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
       // A line that does not fit a record's field cannot be listed.
       if (lines[i].size() > kLongestPath || lines[i + 1].size() > kLongestPath) continue;
-      if (!exists[i / 2] || !seen.insert(lines[i + 1]).second) continue;
-      pairs.push_back({std::string(lines[i]), std::string(lines[i + 1])});
+      if (!exists[i / 2] || !seen.AddNew(lines[i + 1])) continue;
+      listing->pairs.push_back({lines[i], lines[i + 1]});
     }
+  }
+}
+
+std::vector<BinPair> ListBinPairs() {
+  BinListing listing;
+  ListBinPairs(&listing);
+  std::vector<BinPair> pairs;
+  pairs.reserve(listing.pairs.size());
+  for (const BinPairView& pair : listing.pairs) {
+    pairs.push_back({std::string(pair.original_path), std::string(pair.stored_path)});
   }
   return pairs;
 }

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "store/index_file.h"
 #include "store/shred_item.h"
 
 namespace emberbox::store {
@@ -19,6 +21,17 @@ struct BinPair {
 // stored item is gone, that repeat a stored path already listed, or whose lines do not fit a record
 // field (259 characters at most) are left out.
 std::vector<BinPair> ListBinPairs();
+
+// The same pairs as views into the index files' text, which the listing holds: no copy per pair.
+struct BinPairView {
+  std::string_view original_path;
+  std::string_view stored_path;
+};
+struct BinListing {
+  std::vector<IndexLines> indexes;
+  std::vector<BinPairView> pairs;
+};
+void ListBinPairs(BinListing* listing);
 
 // Fills the rest of a record from its paths as the listing hands it out: DisplayName from the
 // original path, TypeName and IconIndex from the shell's look of the stored item, Size from the

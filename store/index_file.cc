@@ -19,7 +19,7 @@ constexpr char kNewIndexSuffix[] = ".new";
 bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
 // Reads a whole file through the platform. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<char>* text) {
+bool ReadWholeFile(const std::string& path, IndexLines::Text* text) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -27,10 +27,10 @@ bool ReadWholeFile(const std::string& path, std::vector<char>* text) {
   DWORD low = GetFileSize(file, &high);
   bool ok = low != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
   if (ok && high == 0) {
-    text->resize(low);
+    text->bytes.reset(new char[low]);  // not zero-filled first: the read fills it
     DWORD read = 0;
-    ok = low == 0 || ReadFile(file, text->data(), low, &read, nullptr);
-    text->resize(ok ? read : 0);
+    ok = low == 0 || ReadFile(file, text->bytes.get(), low, &read, nullptr);
+    text->size = ok ? read : 0;
   } else {
     ok = false;  // an index of 4 GiB or more is not an index
   }
@@ -46,15 +46,15 @@ std::vector<std::string_view> SplitIndexText(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(pos));
-      break;
-    }
-    lines.emplace_back(text.substr(pos, end - pos));
-    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  lines.reserve(text.size() / 16 + 1);  // few paths are shorter than that
+  const char* start = text.data();
+  const char* end = text.data() + text.size();
+  for (const char* p = start; p < end;) {
+    const char* stop = p;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    lines.emplace_back(p, static_cast<size_t>(stop - p));
+    if (stop == end) break;
+    p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
   }
   return lines;
 }
@@ -62,7 +62,7 @@ std::vector<std::string_view> SplitIndexText(std::string_view text) {
 bool LoadIndexLines(const std::string& index_path, IndexLines* index) {
   index->lines.clear();
   if (!ReadWholeFile(index_path, &index->text)) return false;
-  index->lines = SplitIndexText(std::string_view(index->text.data(), index->text.size()));
+  index->lines = SplitIndexText(std::string_view(index->text.bytes.get(), index->text.size));
   return true;
 }
 
@@ -136,7 +136,7 @@ bool CompactIndexFile(const std::string& index_path) {
   for (size_t i = 0; i + 1 < lines.size(); i += 2) stored.push_back(lines[i + 1]);
   const std::vector<bool> exists = StoredItemsExist(index_path.substr(0, index_path.find_last_of('\\')), stored);
   std::string kept;
-  kept.reserve(index.text.size());
+  kept.reserve(index.text.size);
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
     if (!exists[i / 2]) continue;
     kept += lines[i];

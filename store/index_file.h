@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,10 @@ std::vector<std::string_view> SplitIndexText(std::string_view text);
 
 // The lines of one index file, as views into its text, which this holds (moving it keeps them valid).
 struct IndexLines {
-  std::vector<char> text;
+  struct Text {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+  } text;
   std::vector<std::string_view> lines;
 };
 
