@@ -191,14 +191,16 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     return FALSE;
   }
   if (flags & MOVEFILE_WRITE_THROUGH) {
-    // The rename is durable once the folders that hold both names are.
-    for (const std::string& folder : {from.parent, to.parent}) {
+    // The rename is durable once the folders that hold both names are (one flush when it is one folder).
+    auto flush = [](const std::string& folder) {
       int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd >= 0) {
         fsync(fd);
         close(fd);
       }
-    }
+    };
+    flush(to.parent);
+    if (from.parent != to.parent) flush(from.parent);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
