@@ -152,7 +152,10 @@ bool CompactIndexFile(const std::string& index_path) {
   bool ok = (kept.empty() || WriteFile(file, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr)) &&
             FlushFileBuffers(file);
   CloseHandle(file);
-  ok = ok && MoveFileExA(fresh.c_str(), index_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // The new content is on the disk before it takes the index's name, so a crash leaves the old index or
+  // the new one, whole. Whether the rename itself survives a crash does not matter: the old index only
+  // holds more pairs whose items are gone, which the next compaction drops.
+  ok = ok && MoveFileExA(fresh.c_str(), index_path.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) DeleteFileA(fresh.c_str());
   return ok;
 }
