@@ -28,13 +28,11 @@ class BinLooks {
  public:
   BinLooks() {
     for (char drive : store::GetFixedDrives()) {
-      const std::string folder = store::BinFolderPath(drive) + "\\";
-      std::vector<platform::FolderEntry> entries;
-      if (!platform::ReadFolderEntries(store::BinFolderPath(drive), &entries)) continue;
-      for (platform::FolderEntry& entry : entries) {
-        entries_.emplace(platform::FoldCase(folder + entry.name),
-                         Entry{entry.is_folder, entry.size, entry.last_write});
-      }
+      Folder& folder = folders_.emplace_back();
+      folder.path = store::BinFolderPath(drive) + "\\";
+      if (!platform::ReadFolderEntries(store::BinFolderPath(drive), &folder.entries)) continue;
+      folder.by_name.reserve(folder.entries.size());
+      for (const platform::FolderEntry& entry : folder.entries) folder.by_name.emplace(entry.name, &entry);
     }
   }
 
@@ -43,8 +41,8 @@ class BinLooks {
     const std::string& stored = row->stored_path;
     Entry entry{};
     bool found = false;
-    if (auto it = entries_.find(platform::FoldCase(stored)); it != entries_.end()) {
-      entry = it->second;
+    if (const platform::FolderEntry* known = Known(stored)) {
+      entry = {known->is_folder, known->size, known->last_write};
       found = true;
     } else {
       // Outside the bin folders, or arrived since: looked up on its own.
@@ -97,7 +95,27 @@ class BinLooks {
     return it->second;
   }
 
-  std::unordered_map<std::string, Entry> entries_;  // by folded stored path
+  // The entry a stored path names right inside a bin folder, as read; null for any other path.
+  const platform::FolderEntry* Known(std::string_view stored) const {
+    for (const Folder& folder : folders_) {
+      if (stored.size() <= folder.path.size() ||
+          !platform::EqualsIgnoreCase(stored.substr(0, folder.path.size()), folder.path)) {
+        continue;
+      }
+      auto it = folder.by_name.find(stored.substr(folder.path.size()));
+      return it == folder.by_name.end() ? nullptr : it->second;
+    }
+    return nullptr;
+  }
+
+  struct Folder {
+    std::string path;  // "c:\EMBERIZE\"
+    std::vector<platform::FolderEntry> entries;
+    std::unordered_map<std::string_view, const platform::FolderEntry*, platform::IgnoreCaseHash,
+                       platform::IgnoreCaseEqual>
+        by_name;  // views of the entries' names
+  };
+  std::vector<Folder> folders_;
   std::unordered_map<std::string, Look> looks_;
 };
 
