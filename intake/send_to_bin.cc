@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "intake/confirm_send.h"
+#include "intake/pair_writer.h"
 #include "intake/stored_names.h"
 #include "intake/transfer_data.h"
 #include "platform/file_attributes.h"
@@ -72,34 +73,45 @@ void RestoreTime(const std::string& path, const FILETIME& time) {
   CloseHandle(file);
 }
 
-// Moves one item into its drive's bin folder and records it. Nothing is left half-done: the item is
-// either in the bin with its pair, or where it was.
-void SendOne(const std::string& path, const std::string& original, StoredNames& names) {
-  const char letter = path[0];
-  const std::string folder = std::string(1, letter) + ":\\" + store::kBinFolderName;
-  store::IndexAppender index;
-  if (!index.Open(folder + "\\" + store::kIndexFileName)) return;
+// One bin folder as one send sees it: the names it holds or its index names, and its index's writer.
+struct BinFolder {
+  explicit BinFolder(const std::string& folder)
+      : names(folder), pairs(folder + "\\" + store::kIndexFileName) {}
+  StoredNames names;
+  PairWriter pairs;
+};
+
+// Moves one item into its drive's bin folder with its pair, under the index's lock. Nothing is left
+// half-done, whatever moment the process dies at: the pair is written first and the item moved after
+// it; a failed move takes the pair back and gives the item its old last-write time again.
+void MoveIn(const std::string& path, const std::string& original, const std::string& folder, BinFolder& bin) {
   if (path.size() > kLongestMovedPath) return;
-  // The names were read at the start of the send; another sender may have taken one since. Under the
-  // index's lock nobody else can, so the name is checked once more here.
+  // The folder's names were read at the start of the send; another sender may have taken one since.
+  // Under the index's lock nobody else can, so the name is checked once more here.
   std::string target;
   for (;;) {
-    target = folder + "\\" + names.Choose(path);
+    target = folder + "\\" + bin.names.Choose(path);
     if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-    names.Taken(target.substr(folder.size() + 1));
+    bin.names.Taken(target.substr(folder.size() + 1));
   }
   if (target.size() > kLongestMovedPath) return;
   FILETIME before{};
   const bool stamped = StampDeletionTime(path, &before);
-  if (!store::ShellMove(path, target)) {
+  if (!bin.pairs.Append(original, target)) {
     if (stamped) RestoreTime(path, before);
     return;
   }
-  names.Taken(target.substr(folder.size() + 1));
-  if (!index.Append(original, target)) {
-    // No way back recorded: the item goes back to where it was, as it was.
-    if (store::ShellMove(target, path) && stamped) RestoreTime(path, before);
+  if (!store::ShellMove(path, target)) {
+    bin.pairs.Retract();
+    if (stamped) RestoreTime(path, before);
+    return;
   }
+  bin.names.Taken(target.substr(folder.size() + 1));
+}
+
+void SendOne(const std::string& path, const std::string& original, const std::string& folder, BinFolder& bin) {
+  if (bin.pairs.Begin(bin.names)) MoveIn(path, original, folder, bin);
+  bin.pairs.End();
 }
 
 }  // namespace
@@ -131,7 +143,8 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
       plan.to_bin.push_back(store::TrimPath(path));
       // A mapping with fewer names than paths leaves the later items under their physical names.
       if (mapped) plan.to_bin_names.push_back(i < names.size() ? names[i] : "");
-    } else if (store::TrimPath(drive).size() == 2) {
+    } else if (std::isalpha(static_cast<unsigned char>(letter))) {
+      // A lettered drive without a bin. "\\" and "2:" are two characters too, but name no drive.
       plan.to_shred.push_back(store::TrimPath(path));
     }
   }
@@ -152,20 +165,19 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   if (!plan.to_shred.empty()) shred::ShredItems(plan.to_shred, false, nullptr);
   if (!plan.to_bin.empty() && !from_list && !ConfirmSend(plan.to_bin, plan.to_bin_names)) plan.to_bin.clear();
 
-  // Each bin folder's names are read once per send.
-  std::map<char, std::unique_ptr<StoredNames>> folders;
+  // Each bin folder's names, and the names its index records, are read once per send.
+  std::map<char, std::unique_ptr<BinFolder>> folders;
   for (size_t i = 0; i < plan.to_bin.size(); ++i) {
     const std::string& path = plan.to_bin[i];
-    auto& names_of_folder = folders[path[0]];
-    if (!names_of_folder) {
-      names_of_folder = std::make_unique<StoredNames>(std::string(1, path[0]) + ":\\" + store::kBinFolderName);
-    }
+    const std::string folder = std::string(1, path[0]) + ":\\" + store::kBinFolderName;
+    auto& bin = folders[path[0]];
+    if (!bin) bin = std::make_unique<BinFolder>(folder);
     std::string original = path;
     if (mapped && !store::TrimPath(plan.to_bin_names[i]).empty()) {
       size_t cut = path.find_last_of("\\:");
       original = path.substr(0, cut + 1) + plan.to_bin_names[i];
     }
-    SendOne(path, original, *names_of_folder);
+    SendOne(path, original, folder, *bin);
   }
   if (refresh_icon) restore::UpdateIcon();
   return true;

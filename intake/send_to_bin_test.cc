@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "intake/stored_names.h"
@@ -12,6 +14,7 @@
 #include "platform/find_file.h"
 #include "platform/ui/message_box.h"
 #include "store/bin_folders.h"
+#include "store/index_file.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -49,7 +52,8 @@ TEST(ClassifyPathsTest, FixedToTheBinLetteredToTheShredTheRestIgnored) {
   TempMachine machine;
   machine.AddDrive('A', "removable");
   SendPlan plan = ClassifyPaths({"C:\\a.txt\t", " C:\\blank-first", "C:\\EMBERIZE\\C1.doc", "c:\\emberize\\x", "C:\\EMBERIZE",
-                                 "A:\\b.txt", "\\\\server\\share\\x.doc", "relative\\x", "", "Q:\\nodrive"},
+                                 "A:\\b.txt", "\\\\server\\share\\x.doc", "relative\\x", "", "Q:\\nodrive",
+                                 "\\\\", "2:\\x.txt"},  // no drive letter: not shredded either
                                 {}, false);
   EXPECT_EQ(plan.to_bin, (std::vector<std::string>{"C:\\a.txt", "C:\\EMBERIZE"}));
   EXPECT_EQ(plan.to_shred, (std::vector<std::string>{"A:\\b.txt", "Q:\\nodrive"}));
@@ -124,17 +128,23 @@ TEST_F(SendTest, MovesUnderStoredNamesAndRecordsEachPair) {
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C1.Pictures/inner/p.png")), "p");
   EXPECT_FALSE(HostExists(machine_.Host('C', "x/a.txt")));
 
-  // A freed name is used again; a name taken by a file of any date never is.
+  // A name is free again only once no pair names it: while the pair of an item deleted by hand is in
+  // the index, a new item under that name would be listed (and restored) as the old one.
   std::filesystem::remove(machine_.Host('C', "EMBERIZE/C1.txt"));
   WriteHostFile(machine_.Host('C', "z.txt"), "z");
   EXPECT_TRUE(SendToBin(true, {"C:\\z.txt"}, nullptr, false));
-  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C1.txt")), "z");
-  WriteHostFile(machine_.Host('C', "EMBERIZE/C3.txt"), "old");
-  Date("C:\\EMBERIZE\\C3.txt", 1975);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "z");
+  store::CompactIndexFiles();  // as a shred or a restore does
+  WriteHostFile(machine_.Host('C', "v.txt"), "v");
+  EXPECT_TRUE(SendToBin(true, {"C:\\v.txt"}, nullptr, false));
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C1.txt")), "v");
+  // A name taken by a file of any date never is.
+  WriteHostFile(machine_.Host('C', "EMBERIZE/C4.txt"), "old");
+  Date("C:\\EMBERIZE\\C4.txt", 1975);
   WriteHostFile(machine_.Host('C', "w.txt"), "w");
   SendToBin(true, {"C:\\w.txt"}, nullptr, false);
-  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "old");
-  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C4.txt")), "w");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C4.txt")), "old");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C5.txt")), "w");
 }
 
 TEST_F(SendTest, StampsTheDateOfDeletionInLocalTime) {
@@ -179,6 +189,61 @@ TEST_F(SendTest, NothingIsHalfDone) {
   ASSERT_EQ(deep.size(), 259u);
   SendToBin(true, {deep}, nullptr, false);
   EXPECT_EQ(Index(), "");
+}
+
+TEST_F(SendTest, APairAfterABrokenLastLineIsStillAPair) {
+  // What a hand edit or a lost write may leave at the end of an index file.
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"", ""},
+      {"C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt", "C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt\r\n"},
+      {"C:\\lone\r\n", "C:\\lone\r\n\r\n"},
+      {"C:\\lone", "C:\\lone\r\n\r\n"},
+      {"C:\\o.txt\nC:\\EMBERIZE\\C7.txt\nC:\\lone\r", "C:\\o.txt\nC:\\EMBERIZE\\C7.txt\nC:\\lone\r\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), c.before);
+    WriteHostFile(machine_.Host('C', "a.txt"), "a");
+    SendToBin(true, {"C:\\a.txt"}, nullptr, false);
+    EXPECT_EQ(Index(), std::string(c.after) + "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n") << c.before;
+    std::filesystem::remove(machine_.Host('C', "EMBERIZE/C1.txt"));
+  }
+}
+
+TEST_F(SendTest, NamesThatOthersRecordDuringASendAreNotHandedOut) {
+  // While one send runs, another process records C2.txt for an item that never arrives (it died before
+  // its move): by appending to the index, or with a compaction that rewrites it.
+  const std::string index = machine_.Host('C', "EMBERIZE/info.shr");
+  const std::string dead = "C:\\d\r\nC:\\EMBERIZE\\C9\r\n";
+  const std::string ghost = "C:\\ghost.txt\r\nC:\\EMBERIZE\\C2.txt\r\n";
+  struct Case {
+    const char* how;
+    std::function<void()> record;
+  } cases[] = {
+      {"appended", [&] { std::ofstream(index, std::ios::app) << ghost; }},
+      {"rewritten", [&] {  // the dead pair dropped: what this send read of the file no longer holds
+         WriteHostFile(index + ".new", ReadHostFile(index).substr(dead.size()) + ghost);
+         std::filesystem::rename(index + ".new", index);
+       }},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(index, dead);
+    std::filesystem::remove_all(machine_.Host('C', "EMBERIZE/C1.txt"));
+    std::filesystem::remove_all(machine_.Host('C', "EMBERIZE/C3.txt"));
+    WriteHostFile(machine_.Host('C', "a.txt"), "a");
+    WriteHostFile(machine_.Host('C', "b.txt"), "b");
+    int renames = 0;
+    platform::SetFaultHook([&](platform::FaultPoint point) {
+      if (point == platform::FaultPoint::kRename && ++renames == 1) c.record();  // as the first item moves
+      return false;
+    });
+    SendToBin(true, {"C:\\a.txt", "C:\\b.txt"}, nullptr, false);
+    platform::SetFaultHook({});
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "b") << c.how;
+    EXPECT_FALSE(HostExists(machine_.Host('C', "EMBERIZE/C2.txt"))) << c.how;
+  }
 }
 
 TEST_F(SendTest, LetteredDrivesWithoutABinAreShreddedFirst) {

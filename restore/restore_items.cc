@@ -1,8 +1,10 @@
 #include "restore/restore_items.h"
 
 #include <cctype>
+#include <optional>
 
 #include "platform/file_attributes.h"
+#include "platform/file_handle.h"
 #include "platform/shell_file_operation.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
@@ -23,6 +25,27 @@ std::string AsideName(const std::string& path) {
   }
 }
 
+// A binned file takes the place of the file `target` in one step, the move replacing it: no moment
+// leaves the place empty, or the file in the way anywhere but in its place. It is held open for
+// deleting meanwhile, so no program can deny that in between, and a file that a program keeps open
+// that way is not replaced. Nothing (to go the other way) when the stored item is a folder or the
+// file in the way cannot be held so, a link among others.
+std::optional<RestoreOutcome> ReplaceFile(const std::string& stored, const std::string& target, DWORD in_the_way) {
+  DWORD binned = GetFileAttributesA(stored.c_str());
+  if (binned == INVALID_FILE_ATTRIBUTES || (binned & FILE_ATTRIBUTE_DIRECTORY) ||
+      (in_the_way & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return std::nullopt;
+  }
+  HANDLE held = CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
+  const bool moved = store::ShellMove(stored, target);
+  if (!moved && (in_the_way & FILE_ATTRIBUTE_READONLY)) SetFileAttributesA(target.c_str(), in_the_way);
+  CloseHandle(held);
+  return moved ? RestoreOutcome::kRestored : RestoreOutcome::kFailed;
+}
+
 // Moves one stored item to `target`, asking before a file there is replaced.
 RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) {
   DWORD in_the_way = GetFileAttributesA(target.c_str());
@@ -34,9 +57,13 @@ RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) 
   if (in_the_way != INVALID_FILE_ATTRIBUTES) {
     // Any file in the way is asked about, also one dated outside the MS-DOS range.
     if (!ConfirmReplace(target, stored)) return RestoreOutcome::kKeptDeclined;
+    if (std::optional<RestoreOutcome> replaced = ReplaceFile(stored, target, in_the_way)) return *replaced;
     if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
     aside = AsideName(target);
-    if (!store::ShellMove(target, aside)) return RestoreOutcome::kFailed;
+    if (!store::ShellMove(target, aside)) {
+      if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way);
+      return RestoreOutcome::kFailed;
+    }
   }
   if (!store::ShellMove(stored, target)) {
     if (!aside.empty() && store::ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {

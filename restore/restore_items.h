@@ -2,8 +2,10 @@
 // under the names they had.
 //
 // Nothing is ever lost on the way. A file in the way is replaced only after the replace question is
-// answered Yes, and only once the binned item has taken its place: it is first moved aside, and put
-// back when the move fails. A folder in the way is never merged with: the item stays in the bin.
+// answered Yes, and only by the binned item taking its place: a binned file replaces it in one move,
+// so no moment leaves the place empty; a binned folder (which cannot replace a file so) has the file
+// moved aside first, put back when the move fails. A folder in the way is never merged with: the item
+// stays in the bin.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
+#include "platform/file_handle.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "store/bin_folders.h"
@@ -106,8 +107,8 @@ TEST_F(RestoreTest, AFileInTheWayIsReplacedOnlyOnYes) {
   EXPECT_EQ(ui_->Captions("LBytes1").back(), "5 bytes");
   EXPECT_EQ(ui_->Captions("LBytes2").back(), "6 bytes");
 
-  // Yes, but the move fails: the file that was in the way is back, as it was.
-  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kRename, 2));
+  // Yes, but the move fails: the file that was in the way is still there, as it was.
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kRename, 1));
   ui_->AnswerForm([](platform::ui::Form& f) { f["BYes"].Click(); });
   EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kFailed});
   platform::SetFaultHook({});
@@ -118,6 +119,22 @@ TEST_F(RestoreTest, AFileInTheWayIsReplacedOnlyOnYes) {
   EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kRestored});
   EXPECT_EQ(ReadHostFile(Host("Docs/a.txt")), "binned");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("Docs")), {}), 1);  // nothing left aside
+}
+
+TEST_F(RestoreTest, AFileKeptOpenWithoutDeleteSharingIsNotReplaced) {
+  testing::MakeHostFolders(Host("Docs"));
+  WriteHostFile(Host("Docs/a.txt"), "in use");
+  SetFileAttributesA("C:\\Docs\\a.txt", FILE_ATTRIBUTE_READONLY);
+  RestoreItem item = Bin("C:\\Docs\\a.txt", "C1.txt", "binned");
+  HANDLE in_use = CreateFileA("C:\\Docs\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in_use, INVALID_HANDLE_VALUE);
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BYes"].Click(); });
+  EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kFailed});
+  CloseHandle(in_use);
+  EXPECT_EQ(ReadHostFile(Host("Docs/a.txt")), "in use");
+  EXPECT_TRUE(GetFileAttributesA("C:\\Docs\\a.txt") & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "binned");
+  EXPECT_EQ(ui_->Events("message").size(), 1u);  // the shell says why
 }
 
 TEST_F(RestoreTest, AFolderInTheWayKeepsTheItem) {

@@ -16,10 +16,7 @@ std::vector<std::string> BinEntries() {
     if (find == INVALID_HANDLE_VALUE) continue;
     do {
       const char* name = entry.cFileName;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
-          std::strcmp(name, store::kIndexFileName) == 0 || std::strcmp(name, store::kDesktopIniName) == 0) {
-        continue;
-      }
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || store::IsBinFolderFile(name)) continue;
       entries.push_back(folder + "\\" + name);
     } while (FindNextFileA(find, &entry));
     FindClose(find);

@@ -9,7 +9,8 @@
 
 namespace emberbox::shred {
 
-// Every entry of every fixed drive's bin folder, drive by drive, but "info.shr" and "desktop.ini":
+// Every entry of every fixed drive's bin folder, drive by drive, but the folder's own files (the index,
+// desktop.ini and their interrupted rewrites, see store::IsBinFolderFile):
 // "c:\EMBERIZE\C1.doc" and the like, files and folders alike.
 std::vector<std::string> BinEntries();
 

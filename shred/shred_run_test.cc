@@ -271,6 +271,9 @@ TEST_F(ShredRunTest, ShredAllTakesEveryEntryOfEveryBin) {
   testing::MakeHostFolders(Host("EMBERIZE/D1", 'D'));
   WriteHostFile(Host("EMBERIZE/D1/f", 'D'), "x");
   WriteHostFile(Host("EMBERIZE/stray.bin"), "not in any index");
+  // What an interrupted compaction or desktop.ini rewrite leaves is the folder's, not an item.
+  WriteHostFile(Host("EMBERIZE/info.shr.new"), "half an index");
+  WriteHostFile(Host("EMBERIZE/desktop.ini.emberbox-tmp-4242", 'D'), "[.ShellClassInfo]");
   EXPECT_EQ(BinEntries(), (std::vector<std::string>{"c:\\EMBERIZE\\stray.bin", "d:\\EMBERIZE\\D1"}));
   EXPECT_TRUE(ShredAllItems(nullptr));
   ASSERT_EQ(ui_->Events("message").size(), 1u);

@@ -60,6 +60,15 @@ std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vec
   return exists;
 }
 
+bool IsBinFolderFile(std::string_view name) {
+  auto starts = [name](std::string_view prefix) {
+    return name.size() >= prefix.size() && platform::EqualsIgnoreCase(name.substr(0, prefix.size()), prefix);
+  };
+  const std::string index = kIndexFileName, ini = kDesktopIniName;
+  return platform::EqualsIgnoreCase(name, index) || platform::EqualsIgnoreCase(name, ini) ||
+         platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + ".emberbox-tmp-");
+}
+
 std::string BinFolderPath(char drive) { return std::string{drive, ':', '\\'} + kBinFolderName; }
 
 std::string IndexFilePath(char drive) { return BinFolderPath(drive) + "\\" + kIndexFileName; }

@@ -14,7 +14,6 @@ namespace emberbox::store {
 
 namespace {
 
-constexpr char kNewIndexSuffix[] = ".new";
 
 bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
 

@@ -52,8 +52,9 @@ class IndexWriteLock {
   bool held_ = false;
 };
 
-// Appends pairs to one existing index file. Open before moving the item, Append after a successful
-// move, Close (or destroy) afterwards; the writers' lock is held from Open to Close.
+// Appends pairs to one existing index file; the writers' lock is held from Open to Close (or the
+// destructor). The send writes its pairs through its own writer (intake/pair_writer.h), which also
+// learns the names others record meanwhile; this plain one serves tools and tests.
 class IndexAppender {
  public:
   IndexAppender() = default;

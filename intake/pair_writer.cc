@@ -1,0 +1,140 @@
+#include "intake/pair_writer.h"
+
+#include <algorithm>
+
+#include "platform/file_attributes.h"
+#include "platform/file_handle.h"
+#include "platform/last_error.h"
+
+namespace emberbox::intake {
+
+namespace {
+
+// How many of the last bytes read are kept to recognise the file by.
+constexpr size_t kAnchorBytes = 256;
+
+bool SeekTo(HANDLE file, std::uint64_t offset) {
+  LONG high = static_cast<LONG>(offset >> 32);
+  DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || GetLastError() == ERROR_SUCCESS;
+}
+
+// The stored name a stored path ends in.
+std::string_view StoredNameOf(std::string_view stored_path) {
+  size_t cut = stored_path.find_last_of('\\');
+  return cut == std::string_view::npos ? stored_path : stored_path.substr(cut + 1);
+}
+
+std::string LastBytes(std::string_view text, size_t end) {
+  const size_t count = std::min(end, kAnchorBytes);
+  return std::string(text.substr(end - count, count));
+}
+
+}  // namespace
+
+bool PairWriter::Begin(StoredNames& names) {
+  End();
+  lock_ = std::make_unique<store::IndexWriteLock>(index_path_);
+  if (lock_->held()) {
+    file_ = CreateFileA(index_path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE && Learn(names)) return true;
+  }
+  End();
+  return false;
+}
+
+bool PairWriter::ReadFrom(std::uint64_t offset, std::uint64_t size, std::string* text) const {
+  if (size - offset > 0xFFFFFFFFull) return false;  // an index of 4 GiB is not an index
+  text->assign(static_cast<size_t>(size - offset), '\0');
+  DWORD read = 0;
+  if (!text->empty() &&
+      (!SeekTo(file_, offset) || !ReadFile(file_, text->data(), static_cast<DWORD>(text->size()), &read, nullptr))) {
+    return false;
+  }
+  text->resize(read);
+  return true;
+}
+
+bool PairWriter::Learn(StoredNames& names) {
+  DWORD high = 0;
+  DWORD low = GetFileSize(file_, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  const std::uint64_t size = (std::uint64_t{high} << 32) | low;
+  // Others only ever append to the file or put a new one in its place: when the last bytes read still
+  // lie where they lay, everything before them is as it was, and only what follows is new.
+  std::string text;
+  std::uint64_t from = 0;
+  size_t pos = 0;
+  bool odd = false;
+  bool read = false;
+  if (known_ && size >= seen_.read_to) {
+    from = seen_.read_to - seen_.anchor.size();
+    if (!ReadFrom(from, size, &text)) return false;
+    read = text.compare(0, seen_.anchor.size(), seen_.anchor) == 0;
+    if (read) {
+      pos = seen_.anchor.size();
+      odd = seen_.odd;
+    }
+  }
+  if (!read) {
+    from = 0;
+    if (!ReadFrom(0, size, &text)) return false;
+  }
+  // Lines end at CR, LF or CR LF, as every reader splits them; every second line is a stored path.
+  for (;;) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) break;
+    if (odd) names.Taken(StoredNameOf(std::string_view(text).substr(pos, end - pos)));
+    odd = !odd;
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  seen_.read_to = from + pos;
+  seen_.odd = odd;
+  seen_.open_line = pos < text.size();
+  seen_.anchor = LastBytes(text, pos);
+  known_ = true;
+  return true;
+}
+
+bool PairWriter::Append(std::string_view original_path, std::string_view stored_path) {
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  std::string text;
+  // A last line without its line break is ended; a line left without a partner gets an empty one, a
+  // pair that names no item, which readers skip and compaction drops.
+  if (seen_.open_line) text += "\r\n";
+  if (seen_.odd != seen_.open_line) text += "\r\n";
+  text += store::TrimPath(original_path);
+  text += "\r\n";
+  text += store::TrimPath(stored_path);
+  text += "\r\n";
+  LONG high = 0;
+  DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
+  const std::uint64_t start = (std::uint64_t{static_cast<DWORD>(high)} << 32) | low;
+  DWORD written = 0;
+  if (!WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    // Never leave part of a pair behind.
+    if (SeekTo(file_, start)) SetEndOfFile(file_);
+    return false;
+  }
+  before_append_ = seen_;
+  append_at_ = start;
+  seen_ = Seen{start + text.size(), false, false, LastBytes(text, text.size())};
+  return true;
+}
+
+bool PairWriter::Retract() {
+  if (file_ == INVALID_HANDLE_VALUE || !SeekTo(file_, append_at_) || !SetEndOfFile(file_)) return false;
+  seen_ = before_append_;
+  return true;
+}
+
+void PairWriter::End() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  lock_.reset();
+}
+
+}  // namespace emberbox::intake

@@ -1,0 +1,74 @@
+// Writing the pairs of a send into one bin folder's index file, each one before its item is moved.
+//
+// Under the index's writers' lock the pair is written first and the item moved after it, so an item
+// never lies in the bin without its way back, whatever moment the process dies at. A pair whose move
+// fails is cut off again; a pair whose process died before the move names an item that is not there,
+// which every reader skips and the next compaction drops.
+//
+// A stored name may be handed out only while no pair names it: a pair whose item left the bin
+// (restored, shredded, dragged out, or never moved in) stays until the next compaction, and a new item
+// under its name would be listed, and restored, as the old one. So the writer tells the send's stored
+// names every name its index file names: all of them at the first pair, afterwards only what other
+// processes appended since. What it read is checked each time by its last bytes, which must still lie
+// where they lay: a compaction that dropped anything before them has moved them, and then the whole
+// file is read again. That costs one read of the index per send and a read of a few hundred bytes per
+// item.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "intake/stored_names.h"
+#include "platform/windef.h"
+#include "store/index_file.h"
+
+namespace emberbox::intake {
+
+class PairWriter {
+ public:
+  explicit PairWriter(std::string index_path) : index_path_(std::move(index_path)) {}
+  ~PairWriter() { End(); }
+  PairWriter(const PairWriter&) = delete;
+  PairWriter& operator=(const PairWriter&) = delete;
+
+  // Takes the writers' lock, opens the index file and tells `names` every stored name the file names
+  // that it was not told yet. False (and nothing held) when the file is missing or cannot be opened or
+  // read: no item may be sent into that bin then.
+  bool Begin(StoredNames& names);
+
+  // Writes the pair (trimmed), each line followed by CR LF, in one write at the end of the file; a
+  // last line left without its CR LF or without its partner is ended first, so the pair stays a pair.
+  // False when it could not be written: the file is then as it was.
+  bool Append(std::string_view original_path, std::string_view stored_path);
+
+  // Cuts the file back to what it was before the last Append.
+  bool Retract();
+
+  // Closes the file and releases the lock.
+  void End();
+
+ private:
+  // What of the file this writer has read: its lines up to `read_to` (an odd number of them, or not),
+  // the last bytes before that (`anchor`), and whether a line without its line break follows.
+  struct Seen {
+    std::uint64_t read_to = 0;
+    bool odd = false;
+    bool open_line = false;
+    std::string anchor;
+  };
+
+  bool Learn(StoredNames& names);
+  bool ReadFrom(std::uint64_t offset, std::uint64_t size, std::string* text) const;
+
+  std::string index_path_;
+  std::unique_ptr<store::IndexWriteLock> lock_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool known_ = false;
+  Seen seen_;
+  Seen before_append_;
+  std::uint64_t append_at_ = 0;
+};
+
+}  // namespace emberbox::intake
