@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "platform/leak_check.h"
 
@@ -16,15 +17,12 @@ std::atomic<LONG> object_count{0};
 std::atomic<LONG> lock_count{0};
 std::atomic<LONG> factory_references{0};
 
-struct FactoryList {
-  std::mutex mutex;
-  std::vector<TComObjectFactory*> newest_first;
-};
-
-FactoryList& Factories() {
-  static FactoryList* list = new FactoryList;  // never destroyed: factories may go during exit
-  return *list;
-}
+// The module's factories, newest first. The list is made with the first factory and deleted with the
+// last, so a server module that is unloaded leaves nothing behind. The lock and the pointer need no
+// construction and no destruction: factories may come and go at any point of the module's start or exit.
+constinit std::mutex factories_mutex;
+constinit std::vector<TComObjectFactory*>* factories = nullptr;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
 
 HRESULT Answer(void* found, void** object) {
   if (!found) {
@@ -118,16 +116,19 @@ TComObjectFactory::TComObjectFactory(REFCLSID class_id, std::string class_name, 
       description_(std::move(description)),
       model_(model),
       creator_(creator) {
-  FactoryList& list = Factories();
-  std::lock_guard lock(list.mutex);
-  list.newest_first.insert(list.newest_first.begin(), this);
+  std::lock_guard lock(factories_mutex);
+  if (!factories) factories = new std::vector<TComObjectFactory*>;
+  factories->insert(factories->begin(), this);
 }
 
 TComObjectFactory::~TComObjectFactory() {
-  FactoryList& list = Factories();
-  std::lock_guard lock(list.mutex);
-  list.newest_first.erase(std::remove(list.newest_first.begin(), list.newest_first.end(), this),
-                          list.newest_first.end());
+  std::lock_guard lock(factories_mutex);
+  if (!factories) return;
+  factories->erase(std::remove(factories->begin(), factories->end(), this), factories->end());
+  if (factories->empty()) {
+    delete factories;
+    factories = nullptr;
+  }
 }
 
 HRESULT TComObjectFactory::QueryInterface(REFIID riid, void** object) {
@@ -169,9 +170,8 @@ TComObject* TComObjectFactory::CreateComObject() { return creator_ ? creator_() 
 // --- The module
 
 std::vector<TComObjectFactory*> ComServerFactories() {
-  FactoryList& list = Factories();
-  std::lock_guard lock(list.mutex);
-  return list.newest_first;
+  std::lock_guard lock(factories_mutex);
+  return factories ? *factories : std::vector<TComObjectFactory*>();
 }
 
 HRESULT ComServerGetClassObject(REFCLSID clsid, REFIID riid, void** object) {

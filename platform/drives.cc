@@ -80,6 +80,11 @@ bool ParseEntry(std::string_view entry, Drive* drive, std::string* problem) {
                "' (expected fixed, removable, cdrom, remote or ramdisk)";
     return false;
   }
+  // A host path ends at a NUL: the folder would be another one than the text names.
+  if (folder.find('\0') != std::string_view::npos) {
+    *problem = "the folder holds a NUL byte";
+    return false;
+  }
   std::string host(folder);
   if (host == "~" || host.starts_with("~/")) host = UserHome() + host.substr(1);
   if (host.empty() || host[0] != '/') {

@@ -30,7 +30,7 @@ TEST(DriveTableTest, ParsesEntries) {
 
 TEST(DriveTableTest, BadEntriesNameTheirPlace) {
   struct Case {
-    const char* text;
+    std::string_view text;
     const char* message;
   } cases[] = {
       {"C: /x fixed\nCD /y fixed", "f line 2: 'CD' is not a drive letter"},
@@ -39,6 +39,7 @@ TEST(DriveTableTest, BadEntriesNameTheirPlace) {
       {"C:", "f line 1: expected 'LETTER FOLDER TYPE'"},
       {"C: fixed", "f line 1: expected 'LETTER FOLDER TYPE'"},
       {"C: /x fixed\n\nc /y fixed", "f line 3: drive C: is configured twice"},
+      {std::string_view("C: /x\0/.. fixed", 15), "f line 1: the folder holds a NUL byte"},
   };
   for (const auto& c : cases) {
     std::vector<Drive> drives;

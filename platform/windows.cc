@@ -197,6 +197,7 @@ struct ProcessWindows {
   std::vector<Listener> listeners;
   int wake_fd = -1;
   bool serving = false;
+  std::atomic<bool> serving_started{false};  // the serving thread runs our code (see EnsureListener)
   // Held while any window procedure of the process runs.
   std::recursive_mutex dispatch;
 };
@@ -278,15 +279,22 @@ void Serve(int connection, const std::string& folder) {
 }
 
 void ServingThread(ProcessWindows* state) {
+  // Refilled under the lock each round, never freed between rounds: while idle the thread allocates
+  // only under the lock that a fork takes, so a child never inherits the allocator mid-call (glibc's
+  // malloc is safe across fork anyway; AddressSanitizer's has no fork handlers).
+  std::vector<pollfd> waits;
+  std::vector<std::string> folders;
+  state->serving_started = true;
+  state->serving_started.notify_all();
   for (;;) {
-    std::vector<pollfd> waits;
-    std::vector<std::string> folders;
     {
       std::lock_guard lock(state->mutex);
       std::erase_if(state->listeners, [](const Listener& listener) {
         if (listener.retired) close(listener.fd);
         return listener.retired;
       });
+      waits.clear();
+      folders.clear();
       waits.push_back({state->wake_fd, POLLIN, 0});
       folders.emplace_back();
       for (const Listener& listener : state->listeners) {
@@ -382,6 +390,10 @@ bool EnsureListener(ProcessWindows& state, const std::string& folder) {
   if (!state.serving) {
     std::thread(ServingThread, &state).detach();
     state.serving = true;
+    // A new thread's start allocates and frees inside the threads library; a fork in the middle of it
+    // would leave the child an allocator lock that nobody releases (with glibc's malloc fork is safe;
+    // AddressSanitizer's allocator has no fork handlers). So the thread is waited for.
+    state.serving_started.wait(false);
   }
   WakeServingThread(state);
   return true;
