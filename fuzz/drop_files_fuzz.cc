@@ -1,13 +1,15 @@
-// Fuzzes the dropped-files list (a DROPFILES block) as DragQueryFileA reads it, and the UTF-8 and
-// UTF-16 conversions that its wide names go through.
+// Fuzzes the dropped-files list (a DROPFILES block) as DragQueryFileA and DropFileNames read it, and
+// the UTF-8 and UTF-16 conversions that its wide names go through.
 //
 // Input: the block's bytes, header and all; the global block made from them has exactly their size,
 // so that a read past it is caught.
 //
-// Every name the count announces is there and not empty, and no other; a copy into a buffer of any
-// size is the name cut to that size and NUL-ended, and nothing is written past that NUL; ANSI names
-// are the NUL-ended pieces of the list; converted text is well formed and survives the way back. The
-// block is freed and no block is left behind.
+// Every name the count announces is there and not empty, and no other, and the whole list read in one
+// walk holds the same names; a copy into a buffer of any size is the name cut to that size and
+// NUL-ended, and nothing is written past that NUL; ANSI names are the NUL-ended pieces of the list;
+// converted text is well formed and survives the way back. The block is freed and no block is left
+// behind.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     if (file < count && file < kFirst) names.push_back(name);
   }
+
+  // The whole list in one walk is the same, name for name.
+  const std::vector<std::string> all = emberbox::platform::DropFileNames(drop);
+  FUZZ_CHECK(all.size() == count);
+  FUZZ_CHECK(std::equal(names.begin(), names.end(), all.begin()));
+  if (count > kFirst) FUZZ_CHECK(all.back() == ReadName(drop, count - 1));
 
   DROPFILES header{};
   if (size >= sizeof header) std::memcpy(&header, data, sizeof header);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include "store/index_file.h"
 
@@ -107,7 +108,10 @@ void ReadTransferData(IDataObject* data_object, std::vector<std::string>* paths,
 
   Medium drop;
   if (!Fetch(data_object, CF_HDROP, &drop)) return;
-  const UINT count = DragQueryFileA(drop.block(), 0xFFFFFFFF, nullptr, 0);
+  // The list is read in one walk, each path whole: name by name it would be walked once per path, and
+  // a path cut to a fixed buffer could name another file, which the send would then take instead.
+  std::vector<std::string> dropped = platform::DropFileNames(drop.block());
+  const size_t count = dropped.size();
   if (count == 0) return;
 
   Medium mapping;
@@ -119,17 +123,7 @@ void ReadTransferData(IDataObject* data_object, std::vector<std::string>* paths,
               Fetch(data_object, wanted.cfFormat, &mapping);
   }
 
-  // Each path is fetched whole: cut to a fixed buffer it could name another file, which the send would
-  // then take instead.
-  std::vector<char> buffer(kNameField);
-  for (UINT i = 0; i < count; ++i) {
-    const UINT length = DragQueryFileA(drop.block(), i, nullptr, 0);
-    if (length + 1 > buffer.size()) buffer.resize(length + 1);
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    const UINT copied = DragQueryFileA(drop.block(), i, buffer.data(), static_cast<UINT>(buffer.size()));
-    paths->emplace_back(buffer.data(), copied);
-  }
-
+  paths->insert(paths->end(), std::make_move_iterator(dropped.begin()), std::make_move_iterator(dropped.end()));
   if (mapped && *mapped) ReadNameMap(mapping.block(), wide, count, names);
 }
 

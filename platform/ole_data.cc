@@ -358,8 +358,13 @@ void ReleaseStgMedium(STGMEDIUM* medium) {
 
 // --- DROPFILES
 
-UINT DragQueryFileA(HDROP drop, UINT file, LPSTR buffer, UINT size) {
-  if (file != 0xFFFFFFFF && buffer && size > 0) buffer[0] = '\0';
+namespace {
+
+// Walks the names of the file list in `drop` in order, calling `name(list, begin, end, index)` with
+// the units of each until it returns false; returns the number of names walked past. A name without its
+// NUL before the block's end is not a name; a block that is not a file list has none.
+template <typename Name>
+UINT WalkDropList(HDROP drop, Name name) {
   const SIZE_T block_size = GlobalSize(drop);
   if (block_size < sizeof(DROPFILES)) return 0;
   const auto* bytes = static_cast<const unsigned char*>(GlobalLock(drop));
@@ -374,35 +379,60 @@ UINT DragQueryFileA(HDROP drop, UINT file, LPSTR buffer, UINT size) {
   if (header.pFiles < sizeof(DROPFILES) || header.pFiles > block_size) return 0;
   const UnitReader list(bytes + header.pFiles, block_size - header.pFiles, header.fWide != 0);
 
-  // Walks the names; one without its NUL before the block's end is not a name.
   UINT index = 0;
   size_t start = 0;
   for (size_t i = 0; i < list.units(); ++i) {
     if (list.at(i) != 0) continue;
     if (i == start) break;  // the empty name that ends the list
-    if (index == file) {
-      try {
-        std::string name = list.Text(start, i);
-        if (!buffer) return static_cast<UINT>(name.size());
-        if (size == 0) return 0;
-        size_t copied = name.size() < size - 1 ? name.size() : size - 1;
-        std::memcpy(buffer, name.data(), copied);
-        buffer[copied] = '\0';
-        return static_cast<UINT>(copied);
-      } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-      }
-    }
+    if (!name(list, start, i, index)) break;
     ++index;
     start = i + 1;
   }
-  return file == 0xFFFFFFFF ? index : 0;
+  return index;
+}
+
+}  // namespace
+
+UINT DragQueryFileA(HDROP drop, UINT file, LPSTR buffer, UINT size) {
+  if (file != 0xFFFFFFFF && buffer && size > 0) buffer[0] = '\0';
+  UINT result = 0;
+  const UINT count = WalkDropList(drop, [&](const UnitReader& list, size_t begin, size_t end, UINT index) {
+    if (index != file) return true;
+    try {
+      std::string name = list.Text(begin, end);
+      if (!buffer) {
+        result = static_cast<UINT>(name.size());
+      } else if (size > 0) {
+        size_t copied = name.size() < size - 1 ? name.size() : size - 1;
+        std::memcpy(buffer, name.data(), copied);
+        buffer[copied] = '\0';
+        result = static_cast<UINT>(copied);
+      }
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return false;
+  });
+  return file == 0xFFFFFFFF ? count : result;
 }
 
 namespace emberbox::platform {
 
 int PlatformKind() { return 3; }
+
+std::vector<std::string> DropFileNames(HDROP drop) {
+  std::vector<std::string> names;
+  try {
+    WalkDropList(drop, [&names](const UnitReader& list, size_t begin, size_t end, UINT) {
+      names.push_back(list.Text(begin, end));
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    names.clear();
+  }
+  return names;
+}
 
 std::u16string Utf8ToWide(std::string_view text) {
   static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};  // overlong forms are refused

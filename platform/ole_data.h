@@ -139,6 +139,12 @@ UINT DragQueryFileA(HDROP drop, UINT file, LPSTR buffer, UINT size);
 
 namespace emberbox::platform {
 
+// Every name of the file list in `drop`, in order, each whole and as DragQueryFileA hands it out (a
+// wide name as UTF-8); empty for a block that is not a file list, and when out of memory. One walk of
+// the list: DragQueryFileA walks it anew for each name asked, which for a drop of tens of thousands
+// of files takes minutes.
+std::vector<std::string> DropFileNames(HDROP drop);
+
 // Which kind of Windows platform this is, as the system tells them apart: 0 Windows 95, 1 Windows 98,
 // 2 Windows NT 3, 3 the NT family from version 4 on. This platform answers as the last: 3.
 int PlatformKind();

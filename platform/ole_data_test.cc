@@ -115,6 +115,7 @@ TEST_P(DropFilesTest, ListsTheNamesInOrderAndCopiesThemCutToTheBuffer) {
   EXPECT_EQ(header.fWide, GetParam().form == DropForm::kWide ? TRUE : FALSE);
 
   EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 4u);
+  EXPECT_EQ(DropFileNames(drop), paths);
   for (UINT i = 0; i < paths.size(); ++i) {
     EXPECT_EQ(DragQueryFileA(drop, i, nullptr, 0), paths[i].size()) << i;
     EXPECT_EQ(Query(drop, i, 400), paths[i]) << i;
@@ -166,6 +167,7 @@ TEST_F(OleDataTest, MalformedListsAreReadOnlyWithinTheBlock) {
     HGLOBAL drop = GlobalFromBytes(c.block);
     ASSERT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), c.names.size()) << c.what;
     for (UINT i = 0; i < c.names.size(); ++i) EXPECT_EQ(Query(drop, i), c.names[i]) << c.what;
+    EXPECT_EQ(DropFileNames(drop), c.names) << c.what;
     EXPECT_EQ(DragQueryFileA(drop, static_cast<UINT>(c.names.size()), nullptr, 0), 0u) << c.what;
     GlobalFree(drop);
   }
@@ -173,6 +175,7 @@ TEST_F(OleDataTest, MalformedListsAreReadOnlyWithinTheBlock) {
   HGLOBAL stale = GlobalFromBytes(DropFilesBlock({"a"}, DropForm::kAnsi));
   GlobalFree(stale);
   EXPECT_EQ(DragQueryFileA(stale, 0xFFFFFFFF, nullptr, 0), 0u);
+  EXPECT_TRUE(DropFileNames(stale).empty());
 }
 
 TEST_F(OleDataTest, Utf8AndUtf16ConvertBothWaysAndReplaceMalformedText) {
