@@ -119,6 +119,17 @@ expect "restore --replace" 0 "restored: draft.txt -> C:\\draft.txt" -- "$emberbo
 expect "list --all shows what no index records" 0 "-  stray.bin  (not in the index)" -- bash -c \
   "printf x >'$HOME/EMBERIZE/stray.bin'; '$emberbox' list --all | grep stray | sed 's/ *Date.*//; s/  [0-9].*//; s/ *\$//'"
 
+expect "restore --to a bin folder is refused" 2 "" -- "$emberbox" restore 1 --to "$HOME/EMBERIZE"
+
+# A pair that names a file outside the bin folder (an index written by other hands) is no item.
+printf 'precious' >"$HOME/precious.txt"
+printf 'C:\\x.txt\r\nC:\\precious.txt\r\n' >>"$HOME/EMBERIZE/info.shr"
+expect "a pair naming a file outside the bin is not listed" 0 "0" -- bash -c "'$emberbox' list --json | grep -c precious || true"
+expect "... nor shredded" 2 "" -- "$emberbox" shred 'C:\precious.txt' --yes
+expect "... nor restored" 2 "" -- "$emberbox" restore x.txt --replace
+expect "... nor touched by emptying the bin" 0 "" -- "$emberbox" empty --yes
+[ "$(cat "$HOME/precious.txt")" = precious ] || { echo "FAIL a file outside the bin was touched"; failures=$((failures + 1)); }
+
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]

@@ -12,6 +12,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
 #include "restore/restore_items.h"
+#include "store/bin_folders.h"
 #include "store/shred_item.h"
 
 namespace emberbox::cli {
@@ -30,6 +31,7 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
   if (recycled_warning && restore::IsFromRecycleBin(item.original_path) && !a.recycled) {
     return "would stay in the bin: it came from the Recycle Bin (--recycled restores it)";
   }
+  if (store::IsInBinFolder(target)) return "would stay in the bin: its way back leads into a bin folder";
   DWORD in_the_way = GetFileAttributesA(target.c_str());
   if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + target;
   if (in_the_way & FILE_ATTRIBUTE_DIRECTORY) return "would stay in the bin: a folder is in the way at " + target;
@@ -53,6 +55,10 @@ int Restore(const RestoreArguments& a) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       std::cerr << "emberbox: " << a.to << " is not a folder\n";
+      return kExitUsage;
+    }
+    if (store::IsInBinFolder(folder)) {
+      std::cerr << "emberbox: " << a.to << " is inside a bin folder; restore into a folder of your own\n";
       return kExitUsage;
     }
   }

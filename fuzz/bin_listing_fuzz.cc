@@ -4,9 +4,10 @@
 // Input: one byte of flags (bit 0: drive D:'s index holds the same text; bit 1: compact C:'s index),
 // then the index text.
 //
-// The listing holds only whole pairs of the indexes whose paths fit a record, whose stored item exists,
-// each stored path once; and it loses no such pair. A compaction keeps exactly the pairs whose stored
-// item exists and changes nothing that the listing shows.
+// The listing holds only whole pairs of the indexes whose paths fit a record and whose stored item is
+// an existing plain entry of that index's own bin folder (not the folder's own files, nothing below an
+// entry, nothing reached by ".."), each stored path once; and it loses no such pair. A compaction keeps
+// exactly the pairs whose stored item is such an entry and changes nothing that the listing shows.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -29,8 +30,8 @@ namespace store = emberbox::store;
 
 constexpr size_t kLongestPath = 259;
 
-// D:'s own index when it does not copy C:'s: a pair of its own, one that names C:'s bin, one whose
-// item is gone.
+// D:'s own index when it does not copy C:'s: a pair of its own, one that names C:'s bin (no item of
+// D:'s), one whose item is gone.
 constexpr std::string_view kOtherIndex =
     "D:\\kept.txt\r\nD:\\EMBERIZE\\D1.txt\r\n"
     "D:\\across.txt\r\nC:\\EMBERIZE\\C1.txt\r\n"
@@ -91,6 +92,16 @@ std::vector<Pair> Listing() {
 
 bool Fits(const Pair& pair) { return pair.first.size() <= kLongestPath && pair.second.size() <= kLongestPath; }
 
+// Whether `stored` names an item of drive `drive`'s bin: an existing entry right inside its bin folder,
+// under a name Windows can hold that is not one of the folder's own files.
+bool IsItemOf(char drive, const std::string& stored) {
+  const std::string folder = std::string{drive, ':', '\\'} + store::kBinFolderName + "\\";
+  if (stored.size() <= folder.size() || FoldCase(stored.substr(0, folder.size())) != FoldCase(folder)) return false;
+  const std::string name = stored.substr(folder.size());
+  if (!emberbox::platform::IsValidWindowsName(name) || store::IsBinFolderFile(name)) return false;
+  return store::ItemExists(stored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -119,15 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::set<std::string> seen;
   for (const Pair& pair : listed) {
     FUZZ_CHECK(Fits(pair));
-    FUZZ_CHECK(store::ItemExists(pair.second));
     FUZZ_CHECK(seen.insert(FoldCase(pair.second)).second);
-    const bool from_c = std::find(c_pairs.begin(), c_pairs.end(), pair) != c_pairs.end();
-    const bool from_d = std::find(d_pairs.begin(), d_pairs.end(), pair) != d_pairs.end();
+    const bool from_c = std::find(c_pairs.begin(), c_pairs.end(), pair) != c_pairs.end() && IsItemOf('c', pair.second);
+    const bool from_d = std::find(d_pairs.begin(), d_pairs.end(), pair) != d_pairs.end() && IsItemOf('d', pair.second);
     FUZZ_CHECK(from_c || from_d);
   }
-  for (const auto* pairs : {&c_pairs, &d_pairs}) {
+  for (const auto& [drive, pairs] : {std::pair{'c', &c_pairs}, std::pair{'d', &d_pairs}}) {
     for (const Pair& pair : *pairs) {
-      if (Fits(pair) && store::ItemExists(pair.second)) FUZZ_CHECK(seen.count(FoldCase(pair.second)) == 1);
+      if (Fits(pair) && IsItemOf(drive, pair.second)) FUZZ_CHECK(seen.count(FoldCase(pair.second)) == 1);
     }
   }
 
@@ -135,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     FUZZ_CHECK(store::CompactIndexFile(c_index));
     std::string kept;
     for (const Pair& pair : c_pairs) {
-      if (store::ItemExists(pair.second)) kept += pair.first + "\r\n" + pair.second + "\r\n";
+      if (IsItemOf('c', pair.second)) kept += pair.first + "\r\n" + pair.second + "\r\n";
     }
     FUZZ_CHECK(emberbox::testing::ReadHostFile(Machine().Host('C', "EMBERIZE/info.shr")) == kept);
     FUZZ_CHECK(Listing() == listed);

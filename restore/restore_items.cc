@@ -9,6 +9,7 @@
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "restore/confirm_replace.h"
+#include "store/bin_folders.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
 #include "store/shred_item.h"
@@ -48,6 +49,8 @@ std::optional<RestoreOutcome> ReplaceFile(const std::string& stored, const std::
 
 // Moves one stored item to `target`, asking before a file there is replaced.
 RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) {
+  // A bin folder's contents are the bin's own: an item put there would replace its index or another item.
+  if (store::IsInBinFolder(target)) return RestoreOutcome::kKeptInBin;
   DWORD in_the_way = GetFileAttributesA(target.c_str());
   if (in_the_way != INVALID_FILE_ATTRIBUTES && (in_the_way & FILE_ATTRIBUTE_DIRECTORY) &&
       !(in_the_way & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -106,6 +109,7 @@ const char* OutcomeText(RestoreOutcome outcome) {
     case RestoreOutcome::kKeptRecycled: return "kept in the bin (it came from the Recycle Bin)";
     case RestoreOutcome::kKeptDeclined: return "kept in the bin: a file is in the way";
     case RestoreOutcome::kKeptFolder: return "kept in the bin: a folder is in the way";
+    case RestoreOutcome::kKeptInBin: return "kept in the bin: its way back leads into a bin folder";
     case RestoreOutcome::kFailed: return "kept in the bin: the move failed";
   }
   return "";

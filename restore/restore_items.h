@@ -5,7 +5,8 @@
 // answered Yes, and only by the binned item taking its place: a binned file replaces it in one move,
 // so no moment leaves the place empty; a binned folder (which cannot replace a file so) has the file
 // moved aside first, put back when the move fails. A folder in the way is never merged with: the item
-// stays in the bin.
+// stays in the bin. Nor is an item ever put inside a bin folder, where it would take the place of the
+// index file or of another binned item.
 #pragma once
 
 #include <string>
@@ -23,6 +24,7 @@ enum class RestoreOutcome {
   kKeptRecycled,  // it came from the Recycle Bin and the warning was not answered Yes
   kKeptDeclined,  // a file is in the way and may not be replaced
   kKeptFolder,    // a folder is in the way
+  kKeptInBin,     // its way back leads into a bin folder (an index written by other hands)
   kFailed,        // the move failed (the shell says why); the item is still in the bin
 };
 const char* OutcomeText(RestoreOutcome outcome);

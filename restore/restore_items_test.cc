@@ -152,5 +152,31 @@ TEST_F(RestoreTest, IntoAnotherFolderUnderTheOldName) {
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "");
 }
 
+// An index written by other hands may give an item a way back into a bin folder, where it would take
+// the place of the index file or of another item: it stays where it is, even when replacing is allowed.
+TEST_F(RestoreTest, NoItemIsRestoredIntoABinFolder) {
+  machine_.AddDrive('D');
+  store::PrepareBinFolders();
+  testing::MakeHostFolders(Host("Docs"));
+  std::filesystem::create_directory_symlink("../EMBERIZE", Host("Docs/link"));
+  WriteHostFile(Host("EMBERIZE/C2.txt"), "other item");
+  const std::string index_before = ReadHostFile(Host("EMBERIZE/info.shr"));
+  const char* ways_back[] = {"C:\\EMBERIZE\\info.shr", "c:\\emberize\\C2.txt", "C:\\Docs\\..\\EMBERIZE\\new.txt",
+                             "C:\\Docs\\link\\C2.txt", "D:\\EMBERIZE\\info.shr", "C:\\EMBERIZE"};
+  for (const char* way_back : ways_back) {
+    RestoreItem item = {way_back, "C:\\EMBERIZE\\C1.txt"};
+    WriteHostFile(Host("EMBERIZE/C1.txt"), "binned");
+    ui_->AnswerForm([](platform::ui::Form& f) { f["BYes"].Click(); });
+    EXPECT_EQ(RestoreItems({item}), std::vector<RestoreOutcome>{RestoreOutcome::kKeptInBin}) << way_back;
+    EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "binned") << way_back;
+  }
+  EXPECT_TRUE(ui_->Events("modal").empty());  // nothing was even asked
+  EXPECT_EQ(RestoreItemsTo({{"C:\\Docs\\C2.txt", "C:\\EMBERIZE\\C1.txt"}}, "C:\\Docs\\link"),
+            std::vector<RestoreOutcome>{RestoreOutcome::kKeptInBin});
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C2.txt")), "other item");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), index_before);
+  EXPECT_EQ(ReadHostFile(machine_.Host('D', "EMBERIZE/info.shr")), "");
+}
+
 }  // namespace
 }  // namespace emberbox::restore

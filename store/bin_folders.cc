@@ -38,26 +38,43 @@ std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vec
   std::vector<std::string_view> names;
   std::vector<size_t> named;
   std::vector<bool> exists(stored_paths.size(), false);
-  std::vector<bool> on_disk(stored_paths.size(), true);
   for (size_t i = 0; i < stored_paths.size(); ++i) {
     std::string_view name = stored_paths[i];
     if (name.size() <= folder.size() || !platform::EqualsIgnoreCase(name.substr(0, folder.size()), folder)) continue;
     name.remove_prefix(folder.size());
-    if (name.find_first_of("\\/") != std::string_view::npos || name.back() == '.' || name.back() == ' ') continue;
+    if (name.find_first_of("\\/") != std::string_view::npos || name.back() == '.' || name.back() == ' ' ||
+        IsBinFolderFile(name)) {
+      continue;
+    }
     names.push_back(name);
     named.push_back(i);
-    on_disk[i] = false;
   }
+  if (names.empty()) return exists;
   std::vector<bool> found;
-  if (!names.empty() && platform::FindFolderNames(bin_folder, names, &found)) {
+  if (platform::FindFolderNames(bin_folder, names, &found)) {
     for (size_t k = 0; k < named.size(); ++k) exists[named[k]] = found[k];
   } else {
-    for (size_t i : named) on_disk[i] = true;
-  }
-  for (size_t i = 0; i < stored_paths.size(); ++i) {
-    if (on_disk[i]) exists[i] = ItemExists(std::string(stored_paths[i]));
+    for (size_t i : named) exists[i] = ItemExists(std::string(stored_paths[i]));
   }
   return exists;
+}
+
+bool IsInBinFolder(const std::string& path) {
+  char letter = 0;
+  std::vector<std::string> components;
+  if (platform::SplitWindowsPath(path, false, &letter, &components) != ERROR_SUCCESS) return false;
+  if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
+  // A link on the way may lead into a bin folder, of this drive or another.
+  platform::ResolvedPath resolved;
+  if (platform::ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.parent.empty()) return false;
+  for (char drive : GetFixedDrives()) {
+    platform::ResolvedPath bin;
+    if (platform::ResolveWindowsPath(BinFolderPath(drive), &bin) == ERROR_SUCCESS && bin.missing == ERROR_SUCCESS &&
+        platform::IsBelow(resolved.parent, bin.host)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsBinFolderFile(std::string_view name) {

@@ -35,12 +35,18 @@ bool FolderExists(const std::string& path);
 // and a binned item must never lose its index pair because of its date.
 bool ItemExists(const std::string& path);
 
-// The existence test of the many pairs of one index: which of `stored_paths` name an existing item.
-// A stored path that names a plain entry right inside bin folder `bin_folder` ("d:\EMBERIZE") is
-// looked up among the folder's names (ignoring case), all at one moment and with no pass over the
-// folder when the platform already keeps its names; any other path, or every path when the folder
-// cannot be read, is tested on the disk with ItemExists.
+// The existence test of the many pairs of one index: which of `stored_paths` name an existing item of
+// bin folder `bin_folder` ("d:\EMBERIZE"). Only a plain entry right inside that folder, and not one of
+// the folder's own files, is an item: a stored path anywhere else (another folder, another drive's
+// bin, "..", the index file itself) comes from an index written by other hands and names nothing the
+// bin may move or shred. The items are looked up among the folder's names (ignoring case), all at one
+// moment and with no pass over the folder when the platform already keeps its names; when the folder
+// cannot be read, each is tested on the disk with ItemExists.
 std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths);
+
+// True when `path` names a bin folder or lies inside one, as it reads or as it resolves through the
+// links on its way: no item is ever restored there.
+bool IsInBinFolder(const std::string& path);
 
 // "d:\EMBERIZE" and "d:\EMBERIZE\info.shr" for drive letter d (as given: lowercase from the
 // fixed-drive string).

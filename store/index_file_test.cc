@@ -10,6 +10,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
 #include "store/bin_folders.h"
+#include "store/bin_listing.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::store {
@@ -81,7 +82,7 @@ TEST_F(IndexTest, CompactionKeepsExactlyTheLivePairs) {
            "C:\\again.doc\r\nC:\\EMBERIZE\\C3.doc\r\n"   // same stored path: kept as well
            "C:\\old\r\nC:\\EMBERIZE\\C4\r\n"             // dated before 1980
            "C:\\Folder\r\nC:\\EMBERIZE\\C5\r\n"          // a binned folder
-           "C:\\x\r\nC:\\Elsewhere\\x.txt\r\n"             // outside the bin folder, still there
+           "C:\\x\r\nC:\\Elsewhere\\x.txt\r\n"             // outside the bin folder: not an item
            + long_original + "\r\nC:\\EMBERIZE\\C1.txt\r\n"  // a line too long for a record
            "C:\\lone\r\n");                               // a last line without a partner
   ASSERT_TRUE(CompactIndexFile("c:\\EMBERIZE\\info.shr"));
@@ -90,10 +91,49 @@ TEST_F(IndexTest, CompactionKeepsExactlyTheLivePairs) {
             "C:\\b.doc\r\nc:\\emberize\\c3.DOC\r\n"
             "C:\\again.doc\r\nC:\\EMBERIZE\\C3.doc\r\n"
             "C:\\old\r\nC:\\EMBERIZE\\C4\r\n"
-            "C:\\Folder\r\nC:\\EMBERIZE\\C5\r\n"
-            "C:\\x\r\nC:\\Elsewhere\\x.txt\r\n" +
+            "C:\\Folder\r\nC:\\EMBERIZE\\C5\r\n" +
                 long_original + "\r\nC:\\EMBERIZE\\C1.txt\r\n");
   EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/info.shr.new")));
+}
+
+// An index written by other hands may name anything as a stored item; only a plain entry of its own
+// bin folder is one. The rest is never listed (so never restored or shredded), and compaction drops it.
+TEST_F(IndexTest, PairsNamingNoItemOfTheirBinAreNeitherListedNorKept) {
+  machine_.AddDrive('D');
+  PrepareBinFolders();
+  Store("C1.txt");
+  MakeHostFolders(machine_.Host('C', "EMBERIZE/sub"));
+  WriteHostFile(machine_.Host('C', "EMBERIZE/sub/inner.txt"), "x");
+  MakeHostFolders(machine_.Host('C', "Docs"));
+  WriteHostFile(machine_.Host('C', "Docs/precious.txt"), "x");
+  WriteHostFile(machine_.Host('D', "EMBERIZE/D1.txt"), "x");
+  WriteHostFile(machine_.Host('D', "EMBERIZE/info.shr"), "D:\\d.txt\r\nD:\\EMBERIZE\\D1.txt\r\n");
+  const std::string hostile[] = {
+      "C:\\Docs\\precious.txt",            // outside the bin folder
+      "C:\\EMBERIZE\\..\\Docs\\precious.txt",  // climbing out of it
+      "D:\\EMBERIZE\\D1.txt",              // another drive's item
+      "C:\\EMBERIZE\\info.shr",            // the bin's own files
+      "c:\\emberize\\DESKTOP.INI",
+      "C:\\EMBERIZE\\sub\\inner.txt",      // below an item
+      "C:\\EMBERIZE",                     // the bin folder itself
+      "C:\\EMBERIZE\\.",
+      "C:\\EMBERIZE\\..",
+      "C:\\",
+  };
+  std::string index = "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n";
+  for (const std::string& stored : hostile) index += "C:\\y.txt\r\n" + stored + "\r\n";
+  SetIndex(index);
+
+  std::vector<BinPair> pairs = ListBinPairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].stored_path, "C:\\EMBERIZE\\C1.txt");
+  EXPECT_EQ(pairs[1].original_path, "D:\\d.txt");
+  CompactIndexFiles();
+  EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+  EXPECT_EQ(ReadHostFile(machine_.Host('D', "EMBERIZE/info.shr")), "D:\\d.txt\r\nD:\\EMBERIZE\\D1.txt\r\n");
+  for (const char* kept : {"Docs/precious.txt", "EMBERIZE/sub/inner.txt"}) {
+    EXPECT_TRUE(testing::HostExists(machine_.Host('C', kept))) << kept;
+  }
 }
 
 TEST_F(IndexTest, CompactionEndsEmptyAndSkipsWhatIsNoIndex) {
