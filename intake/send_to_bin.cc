@@ -139,7 +139,8 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
     const std::string drive = DrivePart(path);
     const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
     if (letter && std::isalpha(static_cast<unsigned char>(letter)) && fixed.find(letter) != std::string::npos) {
-      if (Upper(path).compare(1, in_bin.size(), in_bin) == 0) continue;  // already in a bin
+      // Already in a bin, by its name or by another way there (a trailing dot, "..", a link).
+      if (Upper(path).compare(1, in_bin.size(), in_bin) == 0 || store::IsInBinFolder(store::TrimPath(path))) continue;
       plan.to_bin.push_back(store::TrimPath(path));
       // A mapping with fewer names than paths leaves the later items under their physical names.
       if (mapped) plan.to_bin_names.push_back(i < names.size() ? names[i] : "");

@@ -55,7 +55,7 @@ TEST(ClassifyPathsTest, FixedToTheBinLetteredToTheShredTheRestIgnored) {
                                  "A:\\b.txt", "\\\\server\\share\\x.doc", "relative\\x", "", "Q:\\nodrive",
                                  "\\\\", "2:\\x.txt"},  // no drive letter: not shredded either
                                 {}, false);
-  EXPECT_EQ(plan.to_bin, (std::vector<std::string>{"C:\\a.txt", "C:\\EMBERIZE"}));
+  EXPECT_EQ(plan.to_bin, std::vector<std::string>{"C:\\a.txt"});  // nor is the bin folder sent into itself
   EXPECT_EQ(plan.to_shred, (std::vector<std::string>{"A:\\b.txt", "Q:\\nodrive"}));
   EXPECT_TRUE(plan.to_bin_names.empty());
   plan = ClassifyPaths({"C:\\R\\DC1.txt", "C:\\R\\DC2.txt"}, {"one.txt"}, true);
@@ -291,6 +291,37 @@ TEST_F(SendTest, TheExportSplitsPreparesAndSends) {
   EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
   EXPECT_TRUE(SendToBin(true, {"C:\\EMBERIZE\\C1.txt"}, nullptr, false));  // ignored, still true
   EXPECT_FALSE(SendToBin(true, {}, nullptr, true));
+}
+
+// Paths from outside that climb out of their drive, pass a link out of it, hold a name Windows cannot
+// hold, or lead into a bin folder by another way than its name: nothing is moved, nothing outside the
+// item is touched, and the bin's own files stay.
+TEST_F(SendTest, HostilePathsMoveNothing) {
+  const std::filesystem::path outside = machine_.Host('C', "..") + "/outside";
+  std::filesystem::create_directories(outside);
+  WriteHostFile((outside / "secret.txt").string(), "secret");
+  testing::MakeHostFolders(machine_.Host('C', "docs"));
+  std::filesystem::create_directory_symlink(outside, machine_.Host('C', "docs/out"));
+  std::filesystem::create_directory_symlink("../EMBERIZE", machine_.Host('C', "docs/bin"));
+  WriteHostFile(machine_.Host('C', "EMBERIZE/C7.txt"), "binned");
+  const std::string index = "C:\\a.txt\r\nC:\\EMBERIZE\\C7.txt\r\n";
+  WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), index);
+
+  const std::vector<std::string> hostile = {
+      "C:\\..\\outside\\secret.txt",        "C:\\docs\\out\\secret.txt",
+      "C:\\docs\\bad|name.txt",             "C:\\docs\\..\\EMBERIZE\\info.shr", "C:\\docs\\bin\\C7.txt",
+      "C:\\docs\\bin\\info.shr",            "C:\\EMBERIZE",               "c:\\emberize.\\desktop.ini",
+  };
+  for (const std::string& path : hostile) {
+    SendToBin(true, {path}, nullptr, false);
+    EXPECT_EQ(Index(), index) << path;
+    EXPECT_EQ(ReadHostFile((outside / "secret.txt").string()), "secret") << path;
+  }
+  EXPECT_EQ(ReadHostFile((outside / "secret.txt").string()), "secret");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C7.txt")), "binned");
+  EXPECT_TRUE(HostExists(machine_.Host('C', "EMBERIZE/desktop.ini")));
+  EXPECT_TRUE(std::filesystem::is_symlink(machine_.Host('C', "docs/out")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.Host('C', "EMBERIZE")), {}), 3);
 }
 
 }  // namespace

@@ -64,17 +64,11 @@ bool IsInBinFolder(const std::string& path) {
   std::vector<std::string> components;
   if (platform::SplitWindowsPath(path, false, &letter, &components) != ERROR_SUCCESS) return false;
   if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
-  // A link on the way may lead into a bin folder, of this drive or another.
-  platform::ResolvedPath resolved;
+  // A link on the way may lead into the bin folder (only of its own drive: no link leads off it).
+  platform::ResolvedPath resolved, bin;
   if (platform::ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.parent.empty()) return false;
-  for (char drive : GetFixedDrives()) {
-    platform::ResolvedPath bin;
-    if (platform::ResolveWindowsPath(BinFolderPath(drive), &bin) == ERROR_SUCCESS && bin.missing == ERROR_SUCCESS &&
-        platform::IsBelow(resolved.parent, bin.host)) {
-      return true;
-    }
-  }
-  return false;
+  return platform::ResolveWindowsPath(BinFolderPath(resolved.letter), &bin) == ERROR_SUCCESS &&
+         bin.missing == ERROR_SUCCESS && platform::IsBelow(resolved.parent, bin.host);
 }
 
 bool IsBinFolderFile(std::string_view name) {

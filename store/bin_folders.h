@@ -44,8 +44,9 @@ bool ItemExists(const std::string& path);
 // cannot be read, each is tested on the disk with ItemExists.
 std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths);
 
-// True when `path` names a bin folder or lies inside one, as it reads or as it resolves through the
-// links on its way: no item is ever restored there.
+// True when `path` names a bin folder or lies inside one, as it reads or as it resolves (trailing dots
+// dropped, ".." climbed, through the links on its way): no item is ever sent from there or restored
+// there.
 bool IsInBinFolder(const std::string& path);
 
 // "d:\EMBERIZE" and "d:\EMBERIZE\info.shr" for drive letter d (as given: lowercase from the
