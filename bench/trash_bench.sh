@@ -2,76 +2,147 @@
 # emberbox against trash-cli (trash-put, trash-list, trash-restore) and gio trash, in one run on one
 # disk: sending 10,000 small files in one call, listing 10,000 and 50,000 items, restoring one item
 # from 10,000 and from 50,000, and sending one more file into bins of 1,000, 10,000 and 50,000 items.
-# Prints each time and the ratios (peer / emberbox: above 1 means emberbox is faster).
+# Every figure is the median of RUNS runs (default 3); each restore and each one more send takes an
+# item of its own. Prints each time, the ratios (peer / emberbox: above 1 means emberbox is faster)
+# and each target met or missed.
 #
-#   bench/trash_bench.sh [BUILD_DIR]      (needs the Debian packages trash-cli and libglib2.0-bin)
+#   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .)
+#
+# The peers come from Debian's packages trash-cli, libglib2.0-bin, gvfs and dbus, installed when
+# missing. gio lists and restores trash:// through gvfs's trash daemon, reached over a D-Bus session bus:
+# each gio home gets a session bus of its own (without one, gio fails at once: "Operation not
+# supported", which is no figure to compare with).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 emberbox=$build/cli/emberbox
-for tool in "$emberbox" trash-put trash-list trash-restore gio; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install trash-cli libglib2.0-bin)" >&2; exit 2; }
+runs=${RUNS:-3}
+if ! command -v trash-put >/dev/null || ! command -v gio >/dev/null || ! command -v dbus-daemon >/dev/null ||
+  [ ! -x /usr/libexec/gvfsd-trash ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing trash-cli, libglib2.0-bin, gvfs and dbus" >&2
+  $sudo apt-get update -qq >&2
+  $sudo apt-get install -y -qq --no-install-recommends trash-cli libglib2.0-bin gvfs dbus >&2
+fi
+for tool in "$emberbox" trash-put trash-list trash-restore gio dbus-daemon; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 work=$(mktemp -d "${BENCH_DIR:-$PWD}/trash-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bus_pid=""
+stop_bus() {
+  [ -n "$bus_pid" ] || return 0
+  kill "$bus_pid" 2>/dev/null
+  pkill -f /usr/libexec/gvfsd 2>/dev/null || true
+  bus_pid=""
+  return 0
+}
+trap 'stop_bus; rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
-
-# fresh NAME: a home of its own for one tool, with its files folder.
+# fresh NAME: a home of its own for one tool, with its files folder; gio gets a session bus with that
+# home, whose trash daemon it starts.
 fresh() {
   rm -rf "$work/$1"
   mkdir -p "$work/$1/home/files"
   export HOME=$work/$1/home XDG_DATA_HOME=$work/$1/home/.local/share EMBERBOX_HOME=$work/$1/machine
   export EMBERBOX_DRIVES="C: $HOME fixed"
+  stop_bus
+  if [ "$1" = gio ]; then
+    local bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null)
+    export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+    bus_pid=${bus##*$'\n'}
+  fi
 }
-# files N: N small files in $HOME/files.
+# files N: N small files in $HOME/files (f1.txt ...).
 files() { (cd "$HOME/files" && for i in $(seq 1 "$1"); do printf x >"f$i.txt"; done); }
 # timed COMMAND...: the wall time of one run, in seconds.
 timed() {
   local start end
-  start=$(now)
+  start=$(date +%s%N)
   "$@" >/dev/null 2>&1 </dev/null
-  end=$(now)
-  elapsed "$start" "$end"
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
+}
+# median TIMES...: the middle one.
+median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+# repeat FUNCTION: the median of $runs calls of FUNCTION RUN (RUN = 1, 2, ...), each timed.
+repeat() {
+  local times=() r
+  for r in $(seq 1 "$runs"); do times+=("$(timed "$1" "$r")"); done
+  median "${times[@]}"
 }
 send_all() { (cd "$HOME/files" && find . -name '*.txt' -print0 | xargs -0 "$@"); }
+one_file() { printf y >"$HOME/one$1.txt"; }
+
+ember_send() { send_all "$emberbox" send; }
+trash_send() { send_all trash-put; }
+gio_send() { send_all gio trash; }
+ember_list() { "$emberbox" list; }
+trash_list() { trash-list; }
+gio_list() { gio list trash://; }
+ember_restore() { "$emberbox" restore "f$((10 + $1)).txt"; }
+trash_restore() { echo 0 | trash-restore "$HOME/files/f$((10 + $1)).txt"; }
+gio_restore() { gio trash --restore "trash:///f$((10 + $1)).txt"; }
+ember_one() { "$emberbox" send "$HOME/one$1.txt"; }
+trash_one() { trash-put "$HOME/one$1.txt"; }
 
 declare -A t
-for n in 10000 50000; do
-  fresh emberbox; files "$n"
-  t[ember_send_$n]=$(timed send_all "$emberbox" send)
-  t[ember_list_$n]=$(timed "$emberbox" list)
-  t[ember_restore_$n]=$(timed "$emberbox" restore f7.txt)
-  printf y >"$HOME/one.txt"; t[ember_one_$n]=$(timed "$emberbox" send "$HOME/one.txt")
-
-  fresh trash; files "$n"
-  t[trash_send_$n]=$(timed send_all trash-put)
-  t[trash_list_$n]=$(timed trash-list)
-  t[trash_restore_$n]=$(timed sh -c "echo 0 | trash-restore '$HOME/files/f7.txt'")
-  printf y >"$HOME/one.txt"; t[trash_one_$n]=$(timed trash-put "$HOME/one.txt")
-
-  fresh gio; files "$n"
-  t[gio_send_$n]=$(timed send_all gio trash)
-  t[gio_list_$n]=$(timed gio list trash://)
-  t[gio_restore_$n]=$(timed gio trash --restore trash:///f7.txt)
+# The send of 10,000 files, each run into an empty bin of its own.
+for tool in ember trash gio; do
+  times=()
+  for r in $(seq 1 "$runs"); do
+    fresh "$tool"; files 10000; sync
+    times+=("$(timed "${tool}_send")")
+  done
+  t[${tool}_send]=$(median "${times[@]}")
 done
-fresh emberbox; files 1000
-send_all "$emberbox" send >/dev/null 2>&1
-printf y >"$HOME/one.txt"; t[ember_one_1000]=$(timed "$emberbox" send "$HOME/one.txt")
 
-echo "Seconds; in brackets how many times slower the peer is than emberbox."
+for n in 1000 10000 50000; do
+  for tool in ember trash gio; do
+    [ "$n" -eq 1000 ] && [ "$tool" != ember ] && continue
+    fresh "$tool"; files "$n"
+    "${tool}_send" >/dev/null 2>&1
+    for r in $(seq 1 "$runs"); do one_file "$r"; done
+    # A bin that has settled: the writeback of the files just made and sent is not timed with the tools.
+    sync
+    if [ "$tool" != gio ]; then t[${tool}_one_$n]=$(repeat "${tool}_one"); fi
+    [ "$n" -eq 1000 ] && continue
+    t[${tool}_list_$n]=$(repeat "${tool}_list")
+    t[${tool}_restore_$n]=$(repeat "${tool}_restore")
+    # Each restore took its own item back out of the bin.
+    [ -f "$HOME/files/f11.txt" ] || { echo "$tool did not restore f11.txt" >&2; exit 1; }
+  done
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# verdict WHAT RATIO OP LIMIT: "met" or "MISSED" for RATIO OP LIMIT (OP: ge or lt).
+verdict() {
+  awk -v r="$2" -v l="$4" -v op="$3" -v what="$1" \
+    'BEGIN { ok = (op == "ge") ? r >= l : (op == "le") ? r <= l : r < l; printf "  %-58s %6.1fx  %s\n", what, r, ok ? "met" : "MISSED" }'
+}
+
+echo "Seconds, medians of $runs runs; in brackets how many times slower the peer is than emberbox."
+printf 'send 10,000 in one call  emberbox %6.3f   trash-put %6.3f [%sx]   gio trash %6.3f [%sx]\n' \
+  "${t[ember_send]}" "${t[trash_send]}" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" \
+  "${t[gio_send]}" "$(ratio "${t[gio_send]}" "${t[ember_send]}")"
 for n in 10000 50000; do
-  echo "$n items:"
-  printf '  send all in one call  emberbox %6.2f   trash-put %6.2f [%sx]   gio trash %6.2f [%sx]\n' \
-    "${t[ember_send_$n]}" "${t[trash_send_$n]}" "$(ratio "${t[trash_send_$n]}" "${t[ember_send_$n]}")" \
-    "${t[gio_send_$n]}" "$(ratio "${t[gio_send_$n]}" "${t[ember_send_$n]}")"
-  printf '  list                  emberbox %6.3f   trash-list %6.3f [%sx]   gio list %6.3f [%sx]\n' \
+  printf 'list %-6s               emberbox %6.3f   trash-list %6.3f [%sx]   gio list %6.3f [%sx]\n' "$n" \
     "${t[ember_list_$n]}" "${t[trash_list_$n]}" "$(ratio "${t[trash_list_$n]}" "${t[ember_list_$n]}")" \
     "${t[gio_list_$n]}" "$(ratio "${t[gio_list_$n]}" "${t[ember_list_$n]}")"
-  printf '  restore one           emberbox %6.3f   trash-restore %6.3f [%sx]   gio --restore %6.3f [%sx]\n' \
+  printf 'restore one of %-6s     emberbox %6.3f   trash-restore %6.3f [%sx]   gio --restore %6.3f [%sx]\n' "$n" \
     "${t[ember_restore_$n]}" "${t[trash_restore_$n]}" "$(ratio "${t[trash_restore_$n]}" "${t[ember_restore_$n]}")" \
     "${t[gio_restore_$n]}" "$(ratio "${t[gio_restore_$n]}" "${t[ember_restore_$n]}")"
 done
-printf 'one more send: %.3f s into 1,000 items, %.3f into 10,000, %.3f into 50,000 (%sx from 1,000 to 50,000)\n' \
-  "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" "$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")"
+printf 'one more send into 1,000 / 10,000 / 50,000 items: emberbox %.3f / %.3f / %.3f   trash-put - / %.3f / %.3f\n' \
+  "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" "${t[trash_one_10000]}" "${t[trash_one_50000]}"
+
+echo "Targets:"
+verdict "send: trash-put / emberbox >= 5" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" ge 5
+for n in 10000 50000; do
+  verdict "list $n: trash-list / emberbox >= 5" "$(ratio "${t[trash_list_$n]}" "${t[ember_list_$n]}")" ge 5
+  verdict "restore one of $n: trash-restore / emberbox >= 5" \
+    "$(ratio "${t[trash_restore_$n]}" "${t[ember_restore_$n]}")" ge 5
+  verdict "restore one of $n: emberbox / gio --restore <= 2" \
+    "$(ratio "${t[ember_restore_$n]}" "${t[gio_restore_$n]}")" le 2
+done
+verdict "one more send: 50,000 items / 1,000 items < 2" "$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")" lt 2

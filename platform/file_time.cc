@@ -78,18 +78,19 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st) {
   std::int64_t days = ticks / kTicksPerDay;
   std::int64_t in_day = ticks % kTicksPerDay;
   st->wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
-  int year = 1601;
-  while (true) {
-    int length = IsLeap(year) ? 366 : 365;
-    if (days < length) break;
-    days -= length;
-    ++year;
-  }
-  int month = 1;
-  while (days >= DaysInMonth(year, month)) days -= DaysInMonth(year, month++);
-  st->wYear = static_cast<WORD>(year);
+  // The civil date of a day count in closed form (a listing converts a date per item): days counted
+  // from 1 March 1600, in 400-year eras of 146,097 days, years starting in March so that the leap
+  // day ends them.
+  const std::int64_t from_march_1600 = days + 306;
+  const std::int64_t era = from_march_1600 / 146097;
+  const std::int64_t day_of_era = from_march_1600 % 146097;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t march_month = (5 * day_of_year + 2) / 153;  // 0 for March ... 11 for February
+  const std::int64_t month = march_month < 10 ? march_month + 3 : march_month - 9;
+  st->wYear = static_cast<WORD>(1600 + era * 400 + year_of_era + (month <= 2 ? 1 : 0));
   st->wMonth = static_cast<WORD>(month);
-  st->wDay = static_cast<WORD>(days + 1);
+  st->wDay = static_cast<WORD>(day_of_year - (153 * march_month + 2) / 5 + 1);
   std::int64_t seconds = in_day / kTicksPerSecond;
   st->wHour = static_cast<WORD>(seconds / 3600);
   st->wMinute = static_cast<WORD>(seconds / 60 % 60);

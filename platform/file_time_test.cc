@@ -43,6 +43,38 @@ TEST(FileTimeTest, KnownInstants) {
   EXPECT_EQ(ts.tv_nsec, 123456700);
 }
 
+// Every day from 1601 to 2500, walked on the calendar, is one day after the one before and converts
+// back to its date: leap years of every kind, month ends and the turns of centuries. So does the last
+// day a FILETIME reaches.
+TEST(FileTimeTest, EveryDayComesBackAsItsDate) {
+  auto days_in = [](int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+  };
+  std::uint64_t expected = 0;
+  for (int year = 1601; year <= 2500; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= days_in(year, month); ++day) {
+        FILETIME ft = At(year, month, day, 0, 0, 0);
+        ASSERT_EQ(FileTimeValue(ft), expected) << year << "-" << month << "-" << day;
+        SYSTEMTIME back{};
+        ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+        ASSERT_TRUE(back.wYear == year && back.wMonth == month && back.wDay == day)
+            << year << "-" << month << "-" << day << " came back as " << back.wYear << "-" << back.wMonth << "-"
+            << back.wDay;
+        expected += 864000000000ULL;
+      }
+    }
+  }
+  SYSTEMTIME last{};
+  FILETIME end = MakeFileTime(0x7FFFFFFFFFFFFFFFULL);
+  ASSERT_TRUE(FileTimeToSystemTime(&end, &last));
+  EXPECT_EQ(last.wYear, 30828);
+  EXPECT_EQ(last.wMonth, 9);
+  EXPECT_EQ(last.wDay, 14);
+}
+
 TEST(DosDateTimeTest, RoundTripsAtTheEdgesOfItsRange) {
   struct Case {
     int y, mo, d, h, mi, s;
