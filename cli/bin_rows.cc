@@ -29,11 +29,25 @@ class BinLooks {
   BinLooks() {
     for (char drive : store::GetFixedDrives()) {
       Folder& folder = folders_.emplace_back();
+      folder.drive = drive;
       folder.path = store::BinFolderPath(drive) + "\\";
-      if (!platform::ReadFolderEntries(store::BinFolderPath(drive), &folder.entries)) continue;
+      if (!(folder.read = platform::ReadFolderEntries(store::BinFolderPath(drive), &folder.entries))) continue;
       folder.by_name.reserve(folder.entries.size());
       for (const platform::FolderEntry& entry : folder.entries) folder.by_name.emplace(entry.name, &entry);
     }
+  }
+
+  // Tells for each of `names` whether drive `drive`'s bin folder held an entry of that name (ignoring
+  // case) when it was read; false when it was not read.
+  bool Find(char drive, const std::vector<std::string_view>& names, std::vector<bool>* found) const {
+    for (const Folder& folder : folders_) {
+      if (folder.drive != drive) continue;
+      if (!folder.read) return false;
+      found->assign(names.size(), false);
+      for (size_t i = 0; i < names.size(); ++i) (*found)[i] = folder.by_name.count(names[i]) > 0;
+      return true;
+    }
+    return false;
   }
 
   // Fills `row` from its stored path.
@@ -109,6 +123,8 @@ class BinLooks {
   }
 
   struct Folder {
+    char drive = 0;
+    bool read = false;
     std::string path;  // "c:\EMBERIZE\"
     std::vector<platform::FolderEntry> entries;
     std::unordered_map<std::string_view, const platform::FolderEntry*, platform::IgnoreCaseHash,
@@ -164,11 +180,15 @@ std::vector<std::string_view> DisplayNames(const store::BinListing& listing) {
 
 std::vector<BinRow> ReadBinRows() {
   store::PrepareBinFolders();
+  // The bin folders are read once, with what the rows show of each entry; the listing finds its items
+  // among those entries.
+  BinLooks looks;
   store::BinListing listing;
-  store::ListBinPairs(&listing);
+  store::ListBinPairs(&listing, [&looks](char drive, const std::vector<std::string_view>& names, std::vector<bool>* found) {
+    return looks.Find(drive, names, found);
+  });
   const std::vector<std::string_view> names = DisplayNames(listing);
   const std::vector<std::uint32_t> order = ViewOrder(names);
-  BinLooks looks;
   std::vector<BinRow> rows(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
     const store::BinPairView& pair = listing.pairs[order[k]];

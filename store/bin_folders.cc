@@ -31,7 +31,8 @@ bool FolderExists(const std::string& path) {
 
 bool ItemExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths) {
+std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths,
+                                   const FolderNameLookup& lookup) {
   const std::string folder = bin_folder + "\\";
   // The plain names inside the folder, and which stored path each stands for; Windows would drop a
   // trailing dot or blank, so such a name is not plain.
@@ -51,7 +52,7 @@ std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vec
   }
   if (names.empty()) return exists;
   std::vector<bool> found;
-  if (platform::FindFolderNames(bin_folder, names, &found)) {
+  if (lookup ? lookup(names, &found) : platform::FindFolderNames(bin_folder, names, &found)) {
     for (size_t k = 0; k < named.size(); ++k) exists[named[k]] = found[k];
   } else {
     for (size_t i : named) exists[i] = ItemExists(std::string(stored_paths[i]));

@@ -6,6 +6,7 @@
 // alphabetical order ("cd"), walked first to last by every loop over all bins. Nothing is cached.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,13 @@ bool ItemExists(const std::string& path);
 // bin may move or shred. The items are looked up among the folder's names (ignoring case), all at one
 // moment and with no pass over the folder when the platform already keeps its names; when the folder
 // cannot be read, each is tested on the disk with ItemExists.
-std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths);
+//
+// `lookup`, when given, stands for the read of the folder: it tells for each of `names` whether the
+// folder has an entry of that name (ignoring case), false when it could not read the folder. A caller
+// that reads the folder's entries anyway passes what it read.
+using FolderNameLookup = std::function<bool(const std::vector<std::string_view>& names, std::vector<bool>* found)>;
+std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vector<std::string_view>& stored_paths,
+                                   const FolderNameLookup& lookup = nullptr);
 
 // True when `path` names a bin folder or lies inside one, as it reads or as it resolves (trailing dots
 // dropped, ".." climbed, through the links on its way): no item is ever sent from there or restored

@@ -18,7 +18,7 @@ constexpr size_t kLongestPath = 259;
 
 }  // namespace
 
-void ListBinPairs(BinListing* listing) {
+void ListBinPairs(BinListing* listing, const BinFolderLookup& lookup) {
   listing->indexes.clear();
   listing->pairs.clear();
   // The stored paths listed so far (ignoring case).
@@ -30,7 +30,13 @@ void ListBinPairs(BinListing* listing) {
     std::vector<std::string_view> stored;
     stored.reserve(lines.size() / 2);
     for (size_t i = 0; i + 1 < lines.size(); i += 2) stored.push_back(lines[i + 1]);
-    const std::vector<bool> exists = StoredItemsExist(BinFolderPath(drive), stored);
+    FolderNameLookup in_folder;
+    if (lookup) {
+      in_folder = [&lookup, drive](const std::vector<std::string_view>& names, std::vector<bool>* found) {
+        return lookup(drive, names, found);
+      };
+    }
+    const std::vector<bool> exists = StoredItemsExist(BinFolderPath(drive), stored, in_folder);
     listing->pairs.reserve(listing->pairs.size() + stored.size());
     seen.Reserve(seen.size() + stored.size());
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/bin_folders.h"
 #include "store/index_file.h"
 #include "store/shred_item.h"
 
@@ -31,7 +32,10 @@ struct BinListing {
   std::vector<IndexLines> indexes;
   std::vector<BinPairView> pairs;
 };
-void ListBinPairs(BinListing* listing);
+// `lookup`, when given, stands for the read of drive `drive`'s bin folder (see StoredItemsExist).
+using BinFolderLookup =
+    std::function<bool(char drive, const std::vector<std::string_view>& names, std::vector<bool>* found)>;
+void ListBinPairs(BinListing* listing, const BinFolderLookup& lookup = nullptr);
 
 // Fills the rest of a record from its paths as the listing hands it out: DisplayName from the
 // original path, TypeName and IconIndex from the shell's look of the stored item, Size from the
