@@ -55,20 +55,36 @@ fresh() {
 }
 # files N: N small files in $HOME/files (f1.txt ...).
 files() { (cd "$HOME/files" && for i in $(seq 1 "$1"); do printf x >"f$i.txt"; done); }
-# timed COMMAND...: the wall time of one run, in seconds.
+# timed COMMAND...: the wall time of one run, in seconds. A run that fails is no figure: it is told on
+# stderr and the benchmark ends without printing its table.
 timed() {
-  local start end
+  local start end status=0
   start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 </dev/null
+  "$@" >/dev/null 2>"$work/stderr" </dev/null || status=$?
   end=$(date +%s%N)
+  if [ "$status" -ne 0 ]; then
+    echo "$* failed with status $status: $(head -c 300 "$work/stderr")" >&2
+    touch "$work/failed"
+  fi
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
 # median TIMES...: the middle one.
 median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-# repeat FUNCTION: the median of $runs calls of FUNCTION RUN (RUN = 1, 2, ...), each timed.
+# repeat FUNCTION: the median of $runs calls of FUNCTION RUN (RUN = 1, 2, ...), each timed; the first
+# call's time is kept in $work/first.FUNCTION.
 repeat() {
   local times=() r
   for r in $(seq 1 "$runs"); do times+=("$(timed "$1" "$r")"); done
+  echo "${times[0]}" >"$work/first.$1"
+  median "${times[@]}"
+}
+# cpu_repeat FUNCTION: the median CPU time (user + system) of $runs calls of FUNCTION RUN, in seconds.
+cpu_repeat() {
+  local times=() r spent
+  for r in $(seq 1 "$runs"); do
+    spent=$( { TIMEFORMAT='%3U %3S'; time "$1" "$r" >/dev/null 2>&1 </dev/null; } 2>&1 )
+    times+=("$(awk -v u="${spent% *}" -v s="${spent#* }" 'BEGIN { printf "%.4f", u + s }')")
+  done
   median "${times[@]}"
 }
 send_all() { (cd "$HOME/files" && find . -name '*.txt' -print0 | xargs -0 "$@"); }
@@ -84,6 +100,7 @@ ember_restore() { "$emberbox" restore "f$((10 + $1)).txt"; }
 trash_restore() { echo 0 | trash-restore "$HOME/files/f$((10 + $1)).txt"; }
 gio_restore() { gio trash --restore "trash:///f$((10 + $1)).txt"; }
 ember_one() { "$emberbox" send "$HOME/one$1.txt"; }
+ember_cpu() { "$emberbox" send "$HOME/cpu$1.txt"; }
 trash_one() { trash-put "$HOME/one$1.txt"; }
 
 declare -A t
@@ -106,13 +123,22 @@ for n in 1000 10000 50000; do
     # A bin that has settled: the writeback of the files just made and sent is not timed with the tools.
     sync
     if [ "$tool" != gio ]; then t[${tool}_one_$n]=$(repeat "${tool}_one"); fi
+    # The CPU time of one more send as well: its wall time swings by the kernel's teardown of the
+    # process's inotify watch at exit (5 to 16 ms, now and then), whatever the bin holds.
+    if [ "$tool" = ember ]; then
+      for r in $(seq 1 "$runs"); do printf y >"$HOME/cpu$r.txt"; done
+      t[ember_cpu_$n]=$(cpu_repeat ember_cpu)
+    fi
     [ "$n" -eq 1000 ] && continue
     t[${tool}_list_$n]=$(repeat "${tool}_list")
     t[${tool}_restore_$n]=$(repeat "${tool}_restore")
+    t[${tool}_restore_first_$n]=$(cat "$work/first.${tool}_restore")
     # Each restore took its own item back out of the bin.
     [ -f "$HOME/files/f11.txt" ] || { echo "$tool did not restore f11.txt" >&2; exit 1; }
   done
 done
+
+[ ! -e "$work/failed" ] || { echo "some runs failed: no figures" >&2; exit 1; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # verdict WHAT RATIO OP LIMIT: "met" or "MISSED" for RATIO OP LIMIT (OP: ge or lt).
@@ -132,9 +158,15 @@ for n in 10000 50000; do
   printf 'restore one of %-6s     emberbox %6.3f   trash-restore %6.3f [%sx]   gio --restore %6.3f [%sx]\n' "$n" \
     "${t[ember_restore_$n]}" "${t[trash_restore_$n]}" "$(ratio "${t[trash_restore_$n]}" "${t[ember_restore_$n]}")" \
     "${t[gio_restore_$n]}" "$(ratio "${t[gio_restore_$n]}" "${t[ember_restore_$n]}")"
+  # gio's trash daemon keeps the listing in memory: the first restore after it listed the trash is
+  # quick, the ones after it wait for the daemon to read the trash again.
+  printf '  the first restore        emberbox %6.3f   trash-restore %6.3f   gio --restore %6.3f [%sx]\n' \
+    "${t[ember_restore_first_$n]}" "${t[trash_restore_first_$n]}" "${t[gio_restore_first_$n]}" \
+    "$(ratio "${t[gio_restore_first_$n]}" "${t[ember_restore_first_$n]}")"
 done
 printf 'one more send into 1,000 / 10,000 / 50,000 items: emberbox %.3f / %.3f / %.3f   trash-put - / %.3f / %.3f\n' \
   "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" "${t[trash_one_10000]}" "${t[trash_one_50000]}"
+printf '  its CPU time (user + system): %.4f / %.4f / %.4f\n' "${t[ember_cpu_1000]}" "${t[ember_cpu_10000]}" "${t[ember_cpu_50000]}"
 
 echo "Targets:"
 verdict "send: trash-put / emberbox >= 5" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" ge 5
@@ -144,5 +176,9 @@ for n in 10000 50000; do
     "$(ratio "${t[trash_restore_$n]}" "${t[ember_restore_$n]}")" ge 5
   verdict "restore one of $n: emberbox / gio --restore <= 2" \
     "$(ratio "${t[ember_restore_$n]}" "${t[gio_restore_$n]}")" le 2
+  verdict "the first restore of $n: emberbox / gio --restore <= 2" \
+    "$(ratio "${t[ember_restore_first_$n]}" "${t[gio_restore_first_$n]}")" le 2
 done
 verdict "one more send: 50,000 items / 1,000 items < 2" "$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")" lt 2
+verdict "one more send, CPU time: 50,000 items / 1,000 items < 2" \
+  "$(ratio "${t[ember_cpu_50000]}" "${t[ember_cpu_1000]}")" lt 2
