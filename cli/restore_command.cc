@@ -31,6 +31,7 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
   if (recycled_warning && restore::IsFromRecycleBin(item.original_path) && !a.recycled) {
     return "would stay in the bin: it came from the Recycle Bin (--recycled restores it)";
   }
+  if (target.empty()) return "would stay in the bin: its old name is no name a file can have";
   if (store::IsInBinFolder(target)) return "would stay in the bin: its way back leads into a bin folder";
   DWORD in_the_way = GetFileAttributesA(target.c_str());
   if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + target;
@@ -66,8 +67,10 @@ int Restore(const RestoreArguments& a) {
   std::vector<std::string> targets;
   for (const BinRow& row : found) {
     items.push_back({row.original_path, row.stored_path});
-    targets.push_back(folder.empty() ? std::string(row.original_path)
-                                     : folder + (folder.back() == '\\' ? "" : "\\") + row.name);
+    // Into a folder an item goes under its old name, when that is a name a file can have.
+    targets.push_back(folder.empty()                              ? std::string(row.original_path)
+                      : !platform::IsValidWindowsName(row.name) ? std::string()
+                                                                : folder + (folder.back() == '\\' ? "" : "\\") + row.name);
   }
   if (a.dry_run) {
     for (size_t i = 0; i < items.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
+#include "platform/paths.h"
 #include "platform/shell_file_operation.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
@@ -78,6 +79,7 @@ RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) 
   return RestoreOutcome::kRestored;
 }
 
+// `targets` holds one path per item; an empty one keeps its item in the bin (kKeptBadName).
 std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, const std::vector<std::string>& targets,
                                        bool warn_recycled) {
   std::vector<RestoreOutcome> outcomes(items.size(), RestoreOutcome::kRestored);
@@ -94,7 +96,8 @@ std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, co
       outcomes[i] = RestoreOutcome::kKeptRecycled;
       continue;
     }
-    outcomes[i] = RestoreOne(store::TrimPath(items[i].stored_path), targets[i]);
+    outcomes[i] = targets[i].empty() ? RestoreOutcome::kKeptBadName
+                                     : RestoreOne(store::TrimPath(items[i].stored_path), targets[i]);
   }
   store::CompactIndexFiles();
   UpdateIcon();
@@ -110,6 +113,7 @@ const char* OutcomeText(RestoreOutcome outcome) {
     case RestoreOutcome::kKeptDeclined: return "kept in the bin: a file is in the way";
     case RestoreOutcome::kKeptFolder: return "kept in the bin: a folder is in the way";
     case RestoreOutcome::kKeptInBin: return "kept in the bin: its way back leads into a bin folder";
+    case RestoreOutcome::kKeptBadName: return "kept in the bin: its old name is no name a file can have";
     case RestoreOutcome::kFailed: return "kept in the bin: the move failed";
   }
   return "";
@@ -134,7 +138,8 @@ std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items
   std::string base = folder;
   if (!base.empty() && base.back() != '\\') base += '\\';
   for (const RestoreItem& item : items) {
-    targets.push_back(base + std::string(store::DisplayNameOf(store::TrimPath(item.original_path))));
+    const std::string name(store::DisplayNameOf(store::TrimPath(item.original_path)));
+    targets.push_back(platform::IsValidWindowsName(name) ? base + name : std::string());
   }
   return RestoreAll(items, targets, false);
 }

@@ -25,6 +25,7 @@ enum class RestoreOutcome {
   kKeptDeclined,  // a file is in the way and may not be replaced
   kKeptFolder,    // a folder is in the way
   kKeptInBin,     // its way back leads into a bin folder (an index written by other hands)
+  kKeptBadName,   // restoring elsewhere: its old name is no name a file can have
   kFailed,        // the move failed (the shell says why); the item is still in the bin
 };
 const char* OutcomeText(RestoreOutcome outcome);
@@ -43,7 +44,8 @@ inline constexpr char kRecycledWarning[] =
 std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items);
 
 // Moves `items` into `folder` ("C:\Docs") under the names they had before they were sent, asking
-// before a file there is replaced; then compacts and updates the icon.
+// before a file there is replaced; then compacts and updates the icon. An item whose old name is no
+// plain file name ("..", "a/../b", empty) stays in the bin rather than land outside `folder`.
 std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder);
 
 }  // namespace emberbox::restore

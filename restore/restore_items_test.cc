@@ -150,6 +150,14 @@ TEST_F(RestoreTest, IntoAnotherFolderUnderTheOldName) {
   EXPECT_EQ(RestoreItemsTo({item}, "C:\\Elsewhere"), std::vector<RestoreOutcome>{RestoreOutcome::kRestored});
   EXPECT_EQ(ReadHostFile(Host("Elsewhere/report.doc")), "r");
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "");
+  // An old name that is no file name would lead elsewhere than the chosen folder: the item stays.
+  for (const char* original : {"C:\\x\\..", "C:\\x\\a/../../b.txt", "C:\\x\\", "C:\\x\\con"}) {
+    RestoreItem odd = Bin(original, "C2.txt", "odd");
+    EXPECT_EQ(RestoreItemsTo({odd}, "C:\\Elsewhere"), std::vector<RestoreOutcome>{RestoreOutcome::kKeptBadName})
+        << original;
+    EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C2.txt")), "odd") << original;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("Elsewhere")), {}), 1);
 }
 
 // An index written by other hands may give an item a way back into a bin folder, where it would take
