@@ -67,10 +67,7 @@ int Restore(const RestoreArguments& a) {
   std::vector<std::string> targets;
   for (const BinRow& row : found) {
     items.push_back({row.original_path, row.stored_path});
-    // Into a folder an item goes under its old name, when that is a name a file can have.
-    targets.push_back(folder.empty()                              ? std::string(row.original_path)
-                      : !platform::IsValidWindowsName(row.name) ? std::string()
-                                                                : folder + (folder.back() == '\\' ? "" : "\\") + row.name);
+    targets.push_back(folder.empty() ? row.original_path : restore::TargetInFolder(folder, row.original_path));
   }
   if (a.dry_run) {
     for (size_t i = 0; i < items.size(); ++i) {

@@ -133,14 +133,15 @@ std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items) 
   return RestoreAll(items, targets, true);
 }
 
+std::string TargetInFolder(const std::string& folder, const std::string& original_path) {
+  const std::string name(store::DisplayNameOf(store::TrimPath(original_path)));
+  if (!platform::IsValidWindowsName(name)) return "";
+  return folder + (folder.empty() || folder.back() == '\\' ? "" : "\\") + name;
+}
+
 std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder) {
   std::vector<std::string> targets;
-  std::string base = folder;
-  if (!base.empty() && base.back() != '\\') base += '\\';
-  for (const RestoreItem& item : items) {
-    const std::string name(store::DisplayNameOf(store::TrimPath(item.original_path)));
-    targets.push_back(platform::IsValidWindowsName(name) ? base + name : std::string());
-  }
+  for (const RestoreItem& item : items) targets.push_back(TargetInFolder(folder, item.original_path));
   return RestoreAll(items, targets, false);
 }
 

@@ -48,4 +48,8 @@ std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items);
 // plain file name ("..", "a/../b", empty) stays in the bin rather than land outside `folder`.
 std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder);
 
+// Where RestoreItemsTo puts an item sent from `original_path`: `folder` with the item's old name in it;
+// "" when that name is no file name, so that the item would land elsewhere.
+std::string TargetInFolder(const std::string& folder, const std::string& original_path);
+
 }  // namespace emberbox::restore

@@ -65,11 +65,16 @@ bool IsInBinFolder(const std::string& path) {
   std::vector<std::string> components;
   if (platform::SplitWindowsPath(path, false, &letter, &components) != ERROR_SUCCESS) return false;
   if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
-  // A link on the way may lead into the bin folder (only of its own drive: no link leads off it).
-  platform::ResolvedPath resolved, bin;
-  if (platform::ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.parent.empty()) return false;
-  return platform::ResolveWindowsPath(BinFolderPath(resolved.letter), &bin) == ERROR_SUCCESS &&
-         bin.missing == ERROR_SUCCESS && platform::IsBelow(resolved.parent, bin.host);
+  // A link on the way may lead into the bin folder (only of its own drive: no link leads off it). The
+  // folder the path resolves to lies below the drive's folder; its first folder there tells.
+  platform::ResolvedPath resolved;
+  if (platform::ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.parent == resolved.root ||
+      !platform::IsBelow(resolved.parent, resolved.root)) {
+    return false;
+  }
+  std::string_view below = resolved.parent;
+  below.remove_prefix(resolved.root == "/" ? 1 : resolved.root.size() + 1);
+  return platform::EqualsIgnoreCase(below.substr(0, below.find('/')), kBinFolderName);
 }
 
 bool IsBinFolderFile(std::string_view name) {
