@@ -207,8 +207,9 @@ size_t CountBinRows() {
   return listing.pairs.size();
 }
 
-bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::string* error) {
+bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::vector<std::string>* errors) {
   found->clear();
+  errors->clear();
   store::PrepareBinFolders();
   store::BinListing listing;
   store::ListBinPairs(&listing);
@@ -250,17 +251,17 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
       if (std::find(chosen.begin(), chosen.end(), matches[0]) == chosen.end()) chosen.push_back(matches[0]);
       continue;
     }
+    std::string& error = errors->emplace_back();
     if (matches.empty()) {
-      *error = "'" + item + "' is not in the bin (give a row number, a stored path or a name from 'emberbox list')";
+      error = "'" + item + "' is not in the bin (give a row number, a stored path or a name from 'emberbox list')";
     } else {
       std::vector<int> rows;
       for (size_t match : matches) rows.push_back(number(match));
       std::sort(rows.begin(), rows.end());
-      *error = "'" + item + "' names " + std::to_string(matches.size()) + " items in the bin (rows";
-      for (int row : rows) *error += " " + std::to_string(row);
-      *error += "): give a row number or a stored path";
+      error = "'" + item + "' names " + std::to_string(matches.size()) + " items in the bin (rows";
+      for (int row : rows) error += " " + std::to_string(row);
+      error += "): give a row number or a stored path";
     }
-    return false;
   }
   for (size_t i : chosen) {
     BinRow& row = found->emplace_back();
@@ -269,7 +270,7 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
     row.stored_path = pairs[i].stored_path;
     row.name = names[i];
   }
-  return true;
+  return errors->empty();
 }
 
 void UseTerminal(bool yes, std::map<std::string, int> answers) {

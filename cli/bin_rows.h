@@ -38,9 +38,9 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 // Prepares the bin folders and finds the listed item each of `items` names: a row number (as
 // ReadBinRows numbers them), a stored path, or a name that only one row has (compared ignoring case).
 // Only the found rows are made, with their paths and names (and their number when one was needed), in
-// the order the items name them, each once. False, with a message that names the item, when an item
-// matches no row or several.
-bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::string* error);
+// the order the items name them, each once. An item that matches no row or several gets a message that
+// names it in `errors`, and the others are found all the same. True when every item was found.
+bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::vector<std::string>* errors);
 
 // Installs the terminal as the window library's backend; `yes` answers every question Yes, `answers`
 // the questions of those captions.

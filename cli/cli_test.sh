@@ -82,7 +82,7 @@ expect "listing as a table" 0 "$(printf '%s\n' \
   '1  notes.txt  C:\Docs\           03/04/26 05:06  Plain text document  2 KBytes' \
   '2  Old                                           File Folder')" -- env TZ=UTC LC_ALL=C "$emberbox" list
 
-expect "shred: an item that is not there is refused before anything is asked" 2 "" -- "$emberbox" shred 1 nothing.txt
+expect "shred: an item that is not there is told; the others are still asked for" 1 "" -- setsid -w "$emberbox" shred 1 nothing.txt
 grep -q "'nothing.txt' is not in the bin" "$root/stderr" || { echo "FAIL no reason given"; failures=$((failures + 1)); }
 expect "shred: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" shred notes.txt
 [ -f "$HOME/EMBERIZE/C1.txt" ] || { echo "FAIL shred without --yes removed the file"; failures=$((failures + 1)); }
@@ -125,8 +125,8 @@ expect "restore --to a bin folder is refused" 2 "" -- "$emberbox" restore 1 --to
 printf 'precious' >"$HOME/precious.txt"
 printf 'C:\\x.txt\r\nC:\\precious.txt\r\n' >>"$HOME/EMBERIZE/info.shr"
 expect "a pair naming a file outside the bin is not listed" 0 "0" -- bash -c "'$emberbox' list --json | grep -c precious || true"
-expect "... nor shredded" 2 "" -- "$emberbox" shred 'C:\precious.txt' --yes
-expect "... nor restored" 2 "" -- "$emberbox" restore x.txt --replace
+expect "... nor shredded" 1 "" -- "$emberbox" shred 'C:\precious.txt' --yes
+expect "... nor restored" 1 "" -- "$emberbox" restore x.txt --replace
 expect "... nor touched by emptying the bin" 0 "" -- "$emberbox" empty --yes
 [ "$(cat "$HOME/precious.txt")" = precious ] || { echo "FAIL a file outside the bin was touched"; failures=$((failures + 1)); }
 

@@ -41,13 +41,12 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
 }
 
 int Restore(const RestoreArguments& a) {
+  // An item not in the bin is told and the others are restored all the same.
   std::vector<BinRow> found;
-  std::string error;
-  if (!FindBinRows(a.items, &found, &error)) {
-    std::cerr << "emberbox: " << error << "\n";
-    return kExitUsage;
-  }
-  std::string folder;
+  std::vector<std::string> unknown;
+  int status = FindBinRows(a.items, &found, &unknown) ? kExitOk : kExitFailure;
+  for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
+  std::string folder, error;
   if (!a.to.empty()) {
     if (!platform::HostToWindowsPath(a.to, &folder, &error)) {
       std::cerr << "emberbox: " << a.to << ": " << error << "\n";
@@ -73,7 +72,7 @@ int Restore(const RestoreArguments& a) {
     for (size_t i = 0; i < items.size(); ++i) {
       std::cout << found[i].name << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
     }
-    return kExitOk;
+    return status;
   }
   std::map<std::string, int> answers;
   if (a.replace) answers["Confirm File Replace"] = platform::ui::mrOk;
@@ -81,7 +80,6 @@ int Restore(const RestoreArguments& a) {
   UseTerminal(false, answers);
   std::vector<restore::RestoreOutcome> outcomes =
       folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
-  int status = kExitOk;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
       std::cout << "restored: " << found[i].name << " -> " << targets[i] << "\n";

@@ -110,11 +110,13 @@ void AddShredCommands(CLI::App& app, int& status) {
       "  emberbox shred 'C:\\EMBERIZE\\C4.doc'  by its stored path\n\n"
       "The pass count and the progress bar come from 'emberbox options'.");
   shred->callback([&status, items, yes] {
+    // An item not in the bin is told and the others are shredded all the same.
     std::vector<BinRow> found;
-    std::string error;
-    if (!FindBinRows(*items, &found, &error)) {
-      std::cerr << "emberbox: " << error << "\n";
-      status = kExitUsage;
+    std::vector<std::string> unknown;
+    const bool all_found = FindBinRows(*items, &found, &unknown);
+    for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
+    if (found.empty()) {
+      status = kExitFailure;
       return;
     }
     std::vector<std::string> paths, names;
@@ -125,6 +127,7 @@ void AddShredCommands(CLI::App& app, int& status) {
     UseTerminal(*yes);
     shred::ShredItems(paths, true, nullptr);
     status = Report(paths, names);
+    if (!all_found) status = kExitFailure;
   });
 }
 
