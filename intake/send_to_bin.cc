@@ -8,6 +8,7 @@
 #include "intake/pair_writer.h"
 #include "intake/stored_names.h"
 #include "intake/transfer_data.h"
+#include "platform/error_report.h"
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
@@ -110,6 +111,9 @@ void MoveIn(const std::string& path, const std::string& original, const std::str
 }
 
 void SendOne(const std::string& path, const std::string& original, const std::string& folder, BinFolder& bin) {
+  // The shell's message for a failed move is shown once the index's lock is released: every other
+  // writer of the index would otherwise wait for the person to close it.
+  platform::HeldErrorReports held;
   if (bin.pairs.Begin(bin.names)) MoveIn(path, original, folder, bin);
   bin.pairs.End();
 }

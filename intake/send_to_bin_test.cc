@@ -1,5 +1,9 @@
 #include "intake/send_to_bin.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/stored_names.h"
+#include "platform/error_report.h"
 #include "platform/ole_data.h"
 #include "platform/fault_injection.h"
 #include "platform/file_handle.h"
@@ -322,6 +327,61 @@ TEST_F(SendTest, HostilePathsMoveNothing) {
   EXPECT_TRUE(HostExists(machine_.Host('C', "EMBERIZE/desktop.ini")));
   EXPECT_TRUE(std::filesystem::is_symlink(machine_.Host('C', "docs/out")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.Host('C', "EMBERIZE")), {}), 3);
+}
+
+// A failed move shows the shell's message box, which waits for a person. Meanwhile every other writer
+// of the index (another send, a compaction) goes on; and a writer that holds the index's lock for too
+// long (stopped, hung) makes the others give up their work instead of waiting for ever.
+TEST_F(SendTest, NoWriterWaitsForAMessageBoxOrForEver) {
+  WriteHostFile(machine_.Host('C', "a.txt"), "a");
+  WriteHostFile(machine_.Host('C', "b.txt"), "b");
+  int shown[2], closed[2];
+  ASSERT_EQ(pipe(shown), 0);
+  ASSERT_EQ(pipe(closed), 0);
+  const auto previous = store::SetIndexLockTimeout(std::chrono::seconds(20));
+  pid_t child = fork();
+  if (child == 0) {
+    // The box stays up until the parent closes it.
+    platform::SetErrorReporter([&](const std::string&, const std::string&) {
+      char byte = 1;
+      (void)!write(shown[1], &byte, 1);
+      (void)!read(closed[0], &byte, 1);
+    });
+    platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kRename, 1));
+    SendToBin(true, {"C:\\a.txt"}, nullptr, false);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(shown[0], &byte, 1), 1);  // the message box is up
+  SendToBin(true, {"C:\\b.txt"}, nullptr, false);
+  EXPECT_EQ(Index(), "C:\\b.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+  EXPECT_TRUE(store::CompactIndexFile("C:\\EMBERIZE\\info.shr"));
+  (void)!write(closed[1], &byte, 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "a");
+
+  // A writer that keeps the lock: the send leaves its item where it is.
+  child = fork();
+  if (child == 0) {
+    store::IndexWriteLock lock("C:\\EMBERIZE\\info.shr");
+    char held = lock.held();
+    (void)!write(shown[1], &held, 1);
+    (void)!read(closed[0], &held, 1);
+    _exit(0);
+  }
+  ASSERT_EQ(read(shown[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  store::SetIndexLockTimeout(std::chrono::milliseconds(100));
+  SendToBin(true, {"C:\\a.txt"}, nullptr, false);
+  EXPECT_FALSE(store::CompactIndexFile("C:\\EMBERIZE\\info.shr"));
+  (void)!write(closed[1], &byte, 1);
+  waitpid(child, &status, 0);
+  store::SetIndexLockTimeout(previous);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "a");
+  EXPECT_EQ(Index(), "C:\\b.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
+  for (int fd : {shown[0], shown[1], closed[0], closed[1]}) close(fd);
 }
 
 }  // namespace

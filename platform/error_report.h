@@ -16,4 +16,16 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
 void ReportError(const std::string& caption, const std::string& text);
 
+// While one of these lives on a thread, the errors reported on that thread are held back and shown, in
+// their order, when the outermost one ends. A caller that holds a lock other processes wait for (an
+// index's writers' lock) holds back the shell's error messages with it: a message box waits for a
+// person, and nobody else must wait for that person too.
+class HeldErrorReports {
+ public:
+  HeldErrorReports();
+  ~HeldErrorReports();
+  HeldErrorReports(const HeldErrorReports&) = delete;
+  HeldErrorReports& operator=(const HeldErrorReports&) = delete;
+};
+
 }  // namespace emberbox::platform

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -102,14 +103,18 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
       }
     }
   } else {
+    // flock cannot wait with a limit: try again, at first soon (most holders hold it for a write or
+    // two), then less often.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::chrono::microseconds pause(50);
     while (flock(mutex->fd(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
         SetLastErrorFromErrno(errno);
         return WAIT_FAILED;
       }
       if (std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
   }
   mutex->count = 1;

@@ -1,5 +1,6 @@
 #include "store/index_file.h"
 
+#include <atomic>
 #include <cctype>
 
 #include "platform/file_attributes.h"
@@ -39,6 +40,8 @@ bool ReadWholeFile(const std::string& path, IndexLines::Text* text) {
 
 std::string LockName(const std::string& index_path) { return "Emberbox index " + platform::FoldCase(index_path); }
 
+std::atomic<std::int64_t> lock_timeout_ms{30000};
+
 }  // namespace
 
 std::vector<std::string_view> SplitIndexText(std::string_view text) {
@@ -73,7 +76,11 @@ std::string TrimPath(std::string_view path) {
 
 IndexWriteLock::IndexWriteLock(const std::string& index_path) {
   mutex_ = CreateMutexA(nullptr, FALSE, LockName(index_path).c_str());
-  held_ = mutex_ && WaitForSingleObject(mutex_, INFINITE) == WAIT_OBJECT_0;
+  held_ = mutex_ && WaitForSingleObject(mutex_, static_cast<DWORD>(lock_timeout_ms.load())) == WAIT_OBJECT_0;
+}
+
+std::chrono::milliseconds SetIndexLockTimeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(lock_timeout_ms.exchange(timeout.count()));
 }
 
 IndexWriteLock::~IndexWriteLock() {

@@ -9,6 +9,7 @@
 // file by an atomic rename, so a reader sees either the old or the new file, whole.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,7 +38,9 @@ bool LoadIndexLines(const std::string& index_path, IndexLines* index);
 // Removes leading and trailing blanks and control characters, as every path taken from outside is.
 std::string TrimPath(std::string_view path);
 
-// Holds the writers' lock of one index file for its lifetime.
+// Holds the writers' lock of one index file for its lifetime. The lock is waited for no longer than the
+// index lock timeout: a writer that holds it longer is stopped or hung (no writer holds it across a
+// question or a message box), and then the work that wanted it is not done rather than waiting forever.
 class IndexWriteLock {
  public:
   explicit IndexWriteLock(const std::string& index_path);
@@ -51,6 +54,9 @@ class IndexWriteLock {
   HANDLE mutex_ = nullptr;
   bool held_ = false;
 };
+
+// The longest wait for an index's writers' lock (30 seconds unless set); returns the one it replaces.
+std::chrono::milliseconds SetIndexLockTimeout(std::chrono::milliseconds timeout);
 
 // Appends pairs to one existing index file; the writers' lock is held from Open to Close (or the
 // destructor). The send writes its pairs through its own writer (intake/pair_writer.h), which also
