@@ -25,19 +25,21 @@ struct RestoreArguments {
   std::string to;
 };
 
-// What a restore of `item` to `target` would do, without doing it.
-std::string Plan(const restore::RestoreItem& item, const std::string& target, bool recycled_warning,
-                 const RestoreArguments& a) {
-  if (recycled_warning && restore::IsFromRecycleBin(item.original_path) && !a.recycled) {
+// What the restore will do with an item, as the restore itself plans it, in words.
+std::string PlanText(const restore::RestoreStep& step, const RestoreArguments& a) {
+  if (step.recycled && !a.recycled) {
     return "would stay in the bin: it came from the Recycle Bin (--recycled restores it)";
   }
-  if (target.empty()) return "would stay in the bin: its old name is no name a file can have";
-  if (store::IsInBinFolder(target)) return "would stay in the bin: its way back leads into a bin folder";
-  DWORD in_the_way = GetFileAttributesA(target.c_str());
-  if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + target;
-  if (in_the_way & FILE_ATTRIBUTE_DIRECTORY) return "would stay in the bin: a folder is in the way at " + target;
-  return a.replace ? "would replace the file at " + target
-                   : "would stay in the bin: a file is in the way at " + target + " (--replace replaces it)";
+  switch (step.plan) {
+    case restore::RestorePlan::kMove: return "would be restored to " + step.target;
+    case restore::RestorePlan::kAskReplace:
+      return a.replace ? "would replace the file at " + step.target
+                       : "would stay in the bin: a file is in the way at " + step.target + " (--replace replaces it)";
+    case restore::RestorePlan::kKeptFolder: return "would stay in the bin: a folder is in the way at " + step.target;
+    case restore::RestorePlan::kKeptInBin: return "would stay in the bin: its way back leads into a bin folder";
+    case restore::RestorePlan::kKeptBadName: return "would stay in the bin: its old name is no name a file can have";
+  }
+  return "";
 }
 
 int Restore(const RestoreArguments& a) {
@@ -63,15 +65,10 @@ int Restore(const RestoreArguments& a) {
     }
   }
   std::vector<restore::RestoreItem> items;
-  std::vector<std::string> targets;
-  for (const BinRow& row : found) {
-    items.push_back({row.original_path, row.stored_path});
-    targets.push_back(folder.empty() ? row.original_path : restore::TargetInFolder(folder, row.original_path));
-  }
+  for (const BinRow& row : found) items.push_back({row.original_path, row.stored_path});
+  const std::vector<restore::RestoreStep> steps = restore::PlanRestore(items, folder);
   if (a.dry_run) {
-    for (size_t i = 0; i < items.size(); ++i) {
-      std::cout << found[i].name << ": " << Plan(items[i], targets[i], folder.empty(), a) << "\n";
-    }
+    for (size_t i = 0; i < items.size(); ++i) std::cout << found[i].name << ": " << PlanText(steps[i], a) << "\n";
     return status;
   }
   std::map<std::string, int> answers;
@@ -82,7 +79,7 @@ int Restore(const RestoreArguments& a) {
       folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
-      std::cout << "restored: " << found[i].name << " -> " << targets[i] << "\n";
+      std::cout << "restored: " << found[i].name << " -> " << steps[i].target << "\n";
     } else {
       std::cerr << found[i].name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
       status = kExitFailure;

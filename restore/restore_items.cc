@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
@@ -48,44 +49,68 @@ std::optional<RestoreOutcome> ReplaceFile(const std::string& stored, const std::
   return moved ? RestoreOutcome::kRestored : RestoreOutcome::kFailed;
 }
 
+// The plan for one item, as the disk lies now. `taken` says an earlier item of the same plan goes to
+// `target`.
+RestorePlan PlanOne(const std::string& target, bool taken) {
+  if (target.empty()) return RestorePlan::kKeptBadName;
+  // A bin folder's contents are the bin's own: an item put there would replace its index or another item.
+  if (store::IsInBinFolder(target)) return RestorePlan::kKeptInBin;
+  const DWORD in_the_way = GetFileAttributesA(target.c_str());
+  if (in_the_way == INVALID_FILE_ATTRIBUTES) return taken ? RestorePlan::kAskReplace : RestorePlan::kMove;
+  // A link is replaced like a file, even a link to a folder: nothing is merged into a folder through it.
+  const bool folder = (in_the_way & FILE_ATTRIBUTE_DIRECTORY) && !(in_the_way & FILE_ATTRIBUTE_REPARSE_POINT);
+  return folder ? RestorePlan::kKeptFolder : RestorePlan::kAskReplace;
+}
+
 // Moves one stored item to `target`, asking before a file there is replaced.
 RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) {
-  // A bin folder's contents are the bin's own: an item put there would replace its index or another item.
-  if (store::IsInBinFolder(target)) return RestoreOutcome::kKeptInBin;
-  DWORD in_the_way = GetFileAttributesA(target.c_str());
-  if (in_the_way != INVALID_FILE_ATTRIBUTES && (in_the_way & FILE_ATTRIBUTE_DIRECTORY) &&
-      !(in_the_way & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return RestoreOutcome::kKeptFolder;
+  switch (PlanOne(target, false)) {
+    case RestorePlan::kKeptBadName: return RestoreOutcome::kKeptBadName;
+    case RestorePlan::kKeptInBin: return RestoreOutcome::kKeptInBin;
+    case RestorePlan::kKeptFolder: return RestoreOutcome::kKeptFolder;
+    case RestorePlan::kMove: return store::ShellMove(stored, target) ? RestoreOutcome::kRestored : RestoreOutcome::kFailed;
+    case RestorePlan::kAskReplace: break;
   }
-  std::string aside;
-  if (in_the_way != INVALID_FILE_ATTRIBUTES) {
-    // Any file in the way is asked about, also one dated outside the MS-DOS range.
-    if (!ConfirmReplace(target, stored)) return RestoreOutcome::kKeptDeclined;
-    if (std::optional<RestoreOutcome> replaced = ReplaceFile(stored, target, in_the_way)) return *replaced;
-    if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
-    aside = AsideName(target);
-    if (!store::ShellMove(target, aside)) {
-      if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way);
-      return RestoreOutcome::kFailed;
-    }
+  const DWORD in_the_way = GetFileAttributesA(target.c_str());
+  if (in_the_way == INVALID_FILE_ATTRIBUTES) {
+    return store::ShellMove(stored, target) ? RestoreOutcome::kRestored : RestoreOutcome::kFailed;
+  }
+  // Any file in the way is asked about, also one dated outside the MS-DOS range.
+  if (!ConfirmReplace(target, stored)) return RestoreOutcome::kKeptDeclined;
+  if (std::optional<RestoreOutcome> replaced = ReplaceFile(stored, target, in_the_way)) return *replaced;
+  if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way & ~FILE_ATTRIBUTE_READONLY);
+  const std::string aside = AsideName(target);
+  if (!store::ShellMove(target, aside)) {
+    if (in_the_way & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), in_the_way);
+    return RestoreOutcome::kFailed;
   }
   if (!store::ShellMove(stored, target)) {
-    if (!aside.empty() && store::ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {
+    if (store::ShellMove(aside, target) && (in_the_way & FILE_ATTRIBUTE_READONLY)) {
       SetFileAttributesA(target.c_str(), in_the_way);
     }
     return RestoreOutcome::kFailed;
   }
-  if (!aside.empty()) DeleteFileA(aside.c_str());
+  DeleteFileA(aside.c_str());
   return RestoreOutcome::kRestored;
 }
 
-// `targets` holds one path per item; an empty one keeps its item in the bin (kKeptBadName).
-std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, const std::vector<std::string>& targets,
-                                       bool warn_recycled) {
+// The targets of `items`: their original paths (`folder` empty) or their old names in `folder`.
+std::vector<std::string> Targets(const std::vector<RestoreItem>& items, const std::string& folder) {
+  std::vector<std::string> targets;
+  targets.reserve(items.size());
+  for (const RestoreItem& item : items) {
+    targets.push_back(folder.empty() ? store::TrimPath(item.original_path) : TargetInFolder(folder, item.original_path));
+  }
+  return targets;
+}
+
+std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, const std::string& folder) {
   std::vector<RestoreOutcome> outcomes(items.size(), RestoreOutcome::kRestored);
   if (items.empty()) return outcomes;
+  const std::vector<std::string> targets = Targets(items, folder);
+  // Only a restore to the old places is warned about the Recycle Bin.
   bool keep_recycled = false;
-  if (warn_recycled) {
+  if (folder.empty()) {
     bool any = false;
     for (const RestoreItem& item : items) any = any || IsFromRecycleBin(item.original_path);
     keep_recycled = any && MessageBoxA(nullptr, kRecycledWarning, kRecycledCaption,
@@ -96,8 +121,7 @@ std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, co
       outcomes[i] = RestoreOutcome::kKeptRecycled;
       continue;
     }
-    outcomes[i] = targets[i].empty() ? RestoreOutcome::kKeptBadName
-                                     : RestoreOne(store::TrimPath(items[i].stored_path), targets[i]);
+    outcomes[i] = RestoreOne(store::TrimPath(items[i].stored_path), targets[i]);
   }
   store::CompactIndexFiles();
   UpdateIcon();
@@ -120,17 +144,29 @@ const char* OutcomeText(RestoreOutcome outcome) {
 }
 
 bool IsFromRecycleBin(const std::string& original_path) {
-  std::string folder = original_path.substr(0, original_path.find_last_of('\\') + 1);
+  const std::string path = store::TrimPath(original_path);
+  std::string folder = path.substr(0, path.find_last_of('\\') + 1);
   if (folder.size() < 11) return false;
   std::string part = folder.substr(3, 8);
   for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return part == "RECYCLED";
 }
 
-std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items) {
-  std::vector<std::string> targets;
-  for (const RestoreItem& item : items) targets.push_back(store::TrimPath(item.original_path));
-  return RestoreAll(items, targets, true);
+std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items) { return RestoreAll(items, ""); }
+
+std::vector<RestoreStep> PlanRestore(const std::vector<RestoreItem>& items, const std::string& folder) {
+  const std::vector<std::string> targets = Targets(items, folder);
+  std::vector<RestoreStep> steps;
+  steps.reserve(items.size());
+  std::unordered_set<std::string, platform::IgnoreCaseHash, platform::IgnoreCaseEqual> taken;
+  for (size_t i = 0; i < items.size(); ++i) {
+    RestoreStep& step = steps.emplace_back();
+    step.target = targets[i];
+    step.recycled = folder.empty() && IsFromRecycleBin(items[i].original_path);
+    step.plan = PlanOne(step.target, taken.contains(step.target));
+    if (step.plan == RestorePlan::kMove || step.plan == RestorePlan::kAskReplace) taken.insert(step.target);
+  }
+  return steps;
 }
 
 std::string TargetInFolder(const std::string& folder, const std::string& original_path) {
@@ -140,9 +176,7 @@ std::string TargetInFolder(const std::string& folder, const std::string& origina
 }
 
 std::vector<RestoreOutcome> RestoreItemsTo(const std::vector<RestoreItem>& items, const std::string& folder) {
-  std::vector<std::string> targets;
-  for (const RestoreItem& item : items) targets.push_back(TargetInFolder(folder, item.original_path));
-  return RestoreAll(items, targets, false);
+  return RestoreAll(items, folder);
 }
 
 }  // namespace emberbox::restore

@@ -30,9 +30,28 @@ enum class RestoreOutcome {
 };
 const char* OutcomeText(RestoreOutcome outcome);
 
-// True when the first folder below the drive's root of `original_path` begins with "RECYCLED", in any
-// case (C:\RECYCLED\, C:\Recycled Stuff\).
+// True when the first folder below the drive's root of `original_path` (trimmed, as every path taken from
+// outside is) begins with "RECYCLED", in any case (C:\RECYCLED\, C:\Recycled Stuff\).
 bool IsFromRecycleBin(const std::string& original_path);
+
+// What a restore will do with one item, judged before anything of it moves.
+enum class RestorePlan {
+  kMove,         // nothing is in the way: the item is moved there
+  kAskReplace,   // a file (or a link) is in the way: it is replaced only when the question says Yes
+  kKeptFolder,   // a folder is in the way: the item stays
+  kKeptInBin,    // the way back leads into a bin folder: the item stays
+  kKeptBadName,  // restoring elsewhere under an old name that is no file name: the item stays
+};
+struct RestoreStep {
+  std::string target;       // where the item goes ("" for kKeptBadName)
+  RestorePlan plan = RestorePlan::kMove;
+  bool recycled = false;    // it came from the Recycle Bin: the warning is asked first (to its old place)
+};
+
+// The steps of a restore of `items` to their original paths (`folder` empty) or into `folder`, one per
+// item, as the disk lies now. An item whose target an earlier item of the list takes finds a file in the
+// way there. The restore itself judges each item by the same rules just before moving it.
+std::vector<RestoreStep> PlanRestore(const std::vector<RestoreItem>& items, const std::string& folder);
 
 inline constexpr char kRecycledCaption[] = "Caution!";
 inline constexpr char kRecycledWarning[] =

@@ -25,7 +25,8 @@ TEST(IsFromRecycleBinTest, TheFirstFolderBelowTheRoot) {
     bool recycled;
   } cases[] = {{"C:\\RECYCLED\\a.txt", true},     {"C:\\Recycled Stuff\\a.txt", true},
                {"D:\\recycled\\x\\y\\a.txt", true}, {"C:\\Docs\\RECYCLED\\a.txt", false},
-               {"C:\\RECYCLE\\a.txt", false},       {"C:\\RECYCLED", false}};
+               {"C:\\RECYCLE\\a.txt", false},       {"C:\\RECYCLED", false},
+               {" C:\\RECYCLED\\r.txt", true},      {"\tC:\\Recycled\\r.txt ", true}};  // trimmed as the move is
   for (const Case& c : cases) EXPECT_EQ(IsFromRecycleBin(c.path), c.recycled) << c.path;
 }
 
@@ -184,6 +185,43 @@ TEST_F(RestoreTest, NoItemIsRestoredIntoABinFolder) {
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C2.txt")), "other item");
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), index_before);
   EXPECT_EQ(ReadHostFile(machine_.Host('D', "EMBERIZE/info.shr")), "");
+}
+
+// The plan a dry run shows is what the restore then does: the same rules judge each item.
+TEST_F(RestoreTest, ThePlanIsWhatTheRestoreDoes) {
+  testing::MakeHostFolders(Host("Docs/folder"));
+  WriteHostFile(Host("Docs/file.txt"), "in the way");
+  std::filesystem::create_directory_symlink("folder", Host("Docs/link"));
+  const std::vector<RestoreItem> items = {
+      Bin("C:\\Docs\\free.txt", "C1.txt", "1"),   Bin("C:\\Docs\\file.txt", "C2.txt", "2"),
+      Bin("C:\\Docs\\folder", "C3.txt", "3"),     Bin("C:\\Docs\\link", "C4.txt", "4"),
+      Bin("C:\\EMBERIZE\\x.txt", "C5.txt", "5"),  Bin("C:\\Docs\\free.txt", "C6.txt", "6"),  // after C1
+      Bin(" C:\\RECYCLED\\r.txt", "C7.txt", "7"),
+  };
+  const std::vector<RestoreStep> steps = PlanRestore(items, "");
+  const std::vector<RestorePlan> plans = {RestorePlan::kMove,       RestorePlan::kAskReplace, RestorePlan::kKeptFolder,
+                                          RestorePlan::kAskReplace, RestorePlan::kKeptInBin,  RestorePlan::kAskReplace,
+                                          RestorePlan::kMove};
+  ASSERT_EQ(steps.size(), plans.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].plan, plans[i]) << i;
+    EXPECT_EQ(steps[i].recycled, i == 6) << i;
+  }
+  EXPECT_EQ(steps[6].target, "C:\\RECYCLED\\r.txt");
+  ui_->Answer(IDNO);  // the Recycle Bin warning
+  ui_->AnswerForm([](platform::ui::Form& f) { f["BNo"].Click(); });
+  EXPECT_EQ(RestoreItems(items),
+            (std::vector<RestoreOutcome>{RestoreOutcome::kRestored, RestoreOutcome::kKeptDeclined,
+                                         RestoreOutcome::kKeptFolder, RestoreOutcome::kKeptDeclined,
+                                         RestoreOutcome::kKeptInBin, RestoreOutcome::kKeptDeclined,
+                                         RestoreOutcome::kKeptRecycled}));
+  EXPECT_EQ(ui_->Events("message").size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("Docs/link")));
+  // Into a folder: no Recycle Bin warning, the old names there.
+  const std::vector<RestoreStep> into = PlanRestore({items[6], items[1]}, "C:\\Docs");
+  EXPECT_FALSE(into[0].recycled);
+  EXPECT_EQ(into[0].target, "C:\\Docs\\r.txt");
+  EXPECT_EQ(into[1].plan, RestorePlan::kAskReplace);
 }
 
 }  // namespace
