@@ -81,6 +81,12 @@ bool PairWriter::Learn(StoredNames& names) {
     from = 0;
     if (!ReadFrom(0, size, &text)) return false;
   }
+  // Readers stop at a NUL byte: nobody sees what follows one, and the next compaction drops it. A pair
+  // appended after it would be lost with it, so the file is cut there and the pair takes its place.
+  if (size_t nul = text.find('\0', pos); nul != std::string::npos) {
+    if (!SeekTo(file_, from + nul) || !SetEndOfFile(file_)) return false;
+    text.resize(nul);
+  }
   // Lines end at CR, LF or CR LF, as every reader splits them; every second line is a stored path.
   for (;;) {
     size_t end = text.find_first_of("\r\n", pos);

@@ -4,6 +4,8 @@
 // never lies in the bin without its way back, whatever moment the process dies at. A pair whose move
 // fails is cut off again; a pair whose process died before the move names an item that is not there,
 // which every reader skips and the next compaction drops.
+// Readers stop at a NUL byte; the writer cuts the file at one before it appends, so that every pair it
+// writes is one the readers see.
 //
 // A stored name may be handed out only while no pair names it: a pair whose item left the bin
 // (restored, shredded, dragged out, or never moved in) stays until the next compaction, and a new item

@@ -197,22 +197,32 @@ TEST_F(SendTest, NothingIsHalfDone) {
 }
 
 TEST_F(SendTest, APairAfterABrokenLastLineIsStillAPair) {
-  // What a hand edit or a lost write may leave at the end of an index file.
+  // What a hand edit or a lost write may leave at the end of an index file. Readers stop at a NUL byte:
+  // what lies after one is seen by nobody and goes at the next compaction, so the pair is written where
+  // the readers will see it, in its place.
+  using namespace std::string_literals;
   struct Case {
-    const char* before;
-    const char* after;
+    std::string before;
+    std::string after;
   } cases[] = {
       {"", ""},
       {"C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt", "C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt\r\n"},
       {"C:\\lone\r\n", "C:\\lone\r\n\r\n"},
       {"C:\\lone", "C:\\lone\r\n\r\n"},
       {"C:\\o.txt\nC:\\EMBERIZE\\C7.txt\nC:\\lone\r", "C:\\o.txt\nC:\\EMBERIZE\\C7.txt\nC:\\lone\r\r\n"},
+      {"C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt\r\n\0C:\\x\r\nC:\\EMBERIZE\\C8\r\n"s, "C:\\o.txt\r\nC:\\EMBERIZE\\C7.txt\r\n"},
+      {"C:\\o.txt\r\nC:\\EMB\0ERIZE\\C7.txt\r\n"s, "C:\\o.txt\r\nC:\\EMB\r\n"},
   };
   for (const Case& c : cases) {
     WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), c.before);
     WriteHostFile(machine_.Host('C', "a.txt"), "a");
     SendToBin(true, {"C:\\a.txt"}, nullptr, false);
-    EXPECT_EQ(Index(), std::string(c.after) + "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n") << c.before;
+    EXPECT_EQ(Index(), c.after + "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n") << c.before;
+    store::IndexLines seen;
+    ASSERT_TRUE(store::LoadIndexLines("C:\\EMBERIZE\\info.shr", &seen));
+    ASSERT_GE(seen.lines.size(), 2u);
+    EXPECT_EQ(seen.lines[seen.lines.size() - 2], "C:\\a.txt") << c.before;
+    EXPECT_EQ(seen.lines.back(), "C:\\EMBERIZE\\C1.txt") << c.before;
     std::filesystem::remove(machine_.Host('C', "EMBERIZE/C1.txt"));
   }
 }
