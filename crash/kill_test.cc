@@ -184,6 +184,7 @@ Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::S
     int reached = 0;
     if (kill_at > 0) {
       platform::SetFaultHook([&reached, kill_at, fd = report[1]](platform::FaultPoint point) {
+        if (point == platform::FaultPoint::kShellInfo) return false;  // nothing durable happens there
         if (++reached == kill_at) {
           char kind = static_cast<char>('0' + static_cast<int>(point));
           if (write(fd, &kind, 1) != 1) _exit(3);

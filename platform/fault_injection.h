@@ -17,6 +17,7 @@ enum class FaultPoint {
   kRename,    // MoveFileExA and SHFileOperationA's move
   kDelete,    // DeleteFileA and SHFileOperationA's delete
   kRegistry,  // a registry write
+  kShellInfo,  // SHGetFileInfoA: answers as for an item it does not know (nothing durable: no crash point)
 };
 
 using FaultHook = std::function<bool(FaultPoint point)>;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
 #include "platform/last_error.h"
 #include "platform/shell_desktop.h"
@@ -124,7 +125,7 @@ FileLook LookOfName(std::string_view name, bool is_folder) {
 using namespace emberbox::platform;
 
 std::uintptr_t SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, UINT info_size, UINT flags) {
-  if (!path || (info && info_size < sizeof(SHFILEINFOA))) {
+  if (!path || (info && info_size < sizeof(SHFILEINFOA)) || FaultAt(FaultPoint::kShellInfo)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

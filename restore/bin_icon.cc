@@ -127,7 +127,8 @@ void UpdateIcon() {
   IMalloc* allocator = nullptr;
   LPITEMIDLIST bin = nullptr;
   HICON icon = nullptr;
-  // Each step needs the ones before it; the first that cannot be done ends the update.
+  // Each step needs the ones before it; the first that cannot be done ends the update. Without the
+  // system image list there is no picture to replace, but the windows are still told to refresh.
   [&] {
     if (store::GetFixedDrives().empty() || FAILED(SHGetMalloc(&allocator))) return;
     SHFILEINFOA info{};
@@ -136,14 +137,14 @@ void UpdateIcon() {
                        SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_SMALLICON));
     if (info.hIcon) DestroyIcon(info.hIcon);
     bin = FindBinItemID();
-    if (!list || !bin) return;
+    if (!bin) return;
     SHFILEINFOA bin_info{};
     if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(bin), 0, &bin_info, sizeof bin_info, SHGFI_PIDL | SHGFI_SYSICONINDEX)) {
       return;
     }
     icon = LoadLocation(location);
     if (!icon) return;
-    ImageList_ReplaceIcon(list, bin_info.iIcon, icon);
+    if (list) ImageList_ReplaceIcon(list, bin_info.iIcon, icon);
     RefreshShellWindows(bin_info.iIcon);
   }();
   if (icon) DestroyIcon(icon);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "module/class_ids.h"
+#include "platform/fault_injection.h"
 #include "platform/image_list.h"
 #include "platform/module_resources.h"
 #include "platform/registry.h"
@@ -153,6 +154,29 @@ TEST_F(BinIconTest, TheRefreshReachesEveryLiveWindowPastAHungOne) {
     }
   }
   platform::SetSendMessageTimeout(platform::kDefaultSendMessageTimeout);
+}
+
+// Without the system image list there is no picture to replace; the desktop is still refreshed.
+TEST_F(BinIconTest, NoImageListStillRefreshesTheWindows) {
+  testing::ChildProcess desktop([](testing::ChildProcess& self) {
+    std::atomic<int> seen{0};
+    HWND window = platform::CreateTopLevelWindow("Progman", "Program Manager", [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+      if (m == WM_COMMAND || m == WM_WININICHANGE) ++seen;
+      return 0;
+    });
+    self.Send(window ? 'r' : 'x');
+    self.Receive();
+    self.Send(static_cast<char>('0' + seen.load()));
+    return 0;
+  });
+  ASSERT_EQ(desktop.Receive(), 'r');
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kShellInfo, 1));  // My Computer's: the list
+  UpdateIcon();
+  platform::SetFaultHook({});
+  EXPECT_EQ(DefaultIcon(), std::string(EMBERBOX_MODULE_PATH) + ",-101");
+  desktop.Send('q');
+  EXPECT_EQ(desktop.Receive(), '3');
+  EXPECT_EQ(desktop.Wait(), 0);
 }
 
 }  // namespace
