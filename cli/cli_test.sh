@@ -40,10 +40,16 @@ expect "... and change nothing" 0 "    ShredCount    REG_SZ    5" -- bash -c "'$
 expect "applying writes all four" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' \
   -- "$emberbox" options --passes 7 --progress on --json
 expect "as DWORDs" 0 "    ShredCount    REG_DWORD    0x7" -- bash -c "'$emberbox' reg query '$key' ShredCount | tail -1"
+expect "the context-menu switch writes the handler keys" 0 "    (Default)    REG_SZ    {8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}" \
+  -- bash -c "'$emberbox' options --context-menu on >/dev/null && '$emberbox' reg query 'HKCR\\Folder\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' | tail -1"
+expect "... and off removes them" 1 "" -- bash -c "'$emberbox' options --context-menu off >/dev/null && '$emberbox' reg query 'HKCR\\*\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' >/dev/null 2>&1"
+expect "a Send To shortcut that cannot be made is no success" 1 "" -- "$emberbox" options --send-to on
+grep -q "the Send To shortcut cannot be made" "$root/stderr" || { echo "FAIL no reason given"; failures=$((failures + 1)); }
 expect "a bad DWORD is a usage error" 2 "" -- "$emberbox" reg set 'HKCU\Test' N --type dword --data 0x100000000
 expect "a key without a root is a usage error" 2 "" -- "$emberbox" reg query 'Software\Test'
 
 expect "an empty bin lists as []" 0 "[]" -- "$emberbox" list --json
+expect "status ends its last line" 0 "1" -- bash -c "'$emberbox' status | tail -c 1 | wc -l"
 [ -f "$HOME/EMBERIZE/info.shr" ] && [ -f "$HOME/EMBERIZE/desktop.ini" ] || {
   echo "FAIL listing did not prepare the bin folder"
   failures=$((failures + 1))

@@ -72,9 +72,14 @@ int Apply(const OptionsArguments& arguments) {
   if (arguments.context_menu) options.insert_context = IsOn(*arguments.context_menu);
   if (arguments.send_to) options.insert_send_to = IsOn(*arguments.send_to);
 
+  // Only the integrations named on the command line are switched: changing the pass count leaves the
+  // context menu and the Send To shortcut as they are.
+  settings::IntegrationSwitches switches = settings::IntegrationSwitches::System();
+  if (!arguments.context_menu) switches.file_menu_handler = nullptr;
+  if (!arguments.send_to) switches.send_to_shortcut = nullptr;
   CoInitialize(nullptr);  // the switches work with COM objects
   std::string error;
-  settings::EditorWriteResult result = settings::WriteEditorOptions(options, &error);
+  settings::EditorWriteResult result = settings::WriteEditorOptions(options, &error, switches);
   CoUninitialize();
   switch (result) {
     case settings::EditorWriteResult::kWritten: return kExitOk;
@@ -112,9 +117,11 @@ void AddOptionsCommand(CLI::App& app, int& status) {
       "Examples:\n"
       "  emberbox options                          show the options\n"
       "  emberbox options --passes 7 --progress on  change two, keep the others\n\n"
-      "Changing any option works like Apply in the options page: all four are written, and the\n"
-      "context-menu entry and the Send To shortcut are switched to match. A pass count stored outside\n"
-      "1 to 10 is written back as 1 or 10 unless --passes is given. The options live in the registry\n"
+      "Changing any option works like Apply in the options page: all four are written. The context-menu\n"
+      "entry and the Send To shortcut are switched only when --context-menu or --send-to is given; the\n"
+      "Send To shortcut cannot be made yet (this build writes no shell links), so --send-to on fails.\n"
+      "A pass count stored outside 1 to 10 is written back as 1 or 10 unless --passes is given. The\n"
+      "options live in the registry\n"
       "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').");
   cmd->callback([&status, arguments] {
     if (arguments->changes()) {

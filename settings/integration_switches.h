@@ -8,12 +8,13 @@
 
 namespace emberbox::settings {
 
-// Installs or removes the file and folder context-menu handler. False, with the error's text, when a
-// key cannot be written.
+// Installs or removes the file and folder context-menu handler: the handler keys of all files ("*") and
+// all folders ("Folder") under HKEY_CLASSES_ROOT, naming the handler's class. Off deletes them silently.
+// False, with "Error creating system registry entry", when a key cannot be written.
 bool SwitchFileMenuHandler(bool on, std::string* error);
 
-// Creates or deletes the Send To shortcut. False, with the error's text, when the shell link object
-// cannot be made.
+// Creates or deletes the Send To shortcut ("Emberbox.lnk" in the user's Send To folder). Off deletes it
+// silently. On fails, with the error's text, while shell links cannot be written.
 bool SwitchSendToShortcut(bool on, std::string* error);
 
 }  // namespace emberbox::settings
