@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "intake/confirm_send.h"
-#include "intake/pair_writer.h"
 #include "intake/stored_names.h"
 #include "intake/transfer_data.h"
 #include "platform/error_report.h"
@@ -18,6 +17,7 @@
 #include "store/bin_folders.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
+#include "store/pair_writer.h"
 #include "store/shred_item.h"
 
 namespace emberbox::intake {
@@ -79,7 +79,7 @@ struct BinFolder {
   explicit BinFolder(const std::string& folder)
       : names(folder), pairs(folder + "\\" + store::kIndexFileName) {}
   StoredNames names;
-  PairWriter pairs;
+  store::PairWriter pairs;
 };
 
 // Moves one item into its drive's bin folder with its pair, under the index's lock. Nothing is left
@@ -114,7 +114,7 @@ void SendOne(const std::string& path, const std::string& original, const std::st
   // The shell's message for a failed move is shown once the index's lock is released: every other
   // writer of the index would otherwise wait for the person to close it.
   platform::HeldErrorReports held;
-  if (bin.pairs.Begin(bin.names)) MoveIn(path, original, folder, bin);
+  if (bin.pairs.Begin([&bin](std::string_view name) { bin.names.Taken(name); })) MoveIn(path, original, folder, bin);
   bin.pairs.End();
 }
 

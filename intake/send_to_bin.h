@@ -30,7 +30,7 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
 // Each item is moved only after its pair is written (under the index's writers' lock), so no moment of
 // the send leaves an item in the bin without its way back; a path too long for the move is left where
 // it is, and an item whose move fails loses its pair again and gets its old last-write time back. A
-// stored name that a pair of the index still names is not handed out again (see pair_writer.h).
+// stored name that a pair of the index still names is not handed out again (see store/pair_writer.h).
 bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObject* data_object, bool refresh_icon);
 
 // The host's send: splits the buffer, prepares the bin folders and sends the list without asking.

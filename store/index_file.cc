@@ -45,19 +45,9 @@ std::atomic<std::int64_t> lock_timeout_ms{30000};
 }  // namespace
 
 std::vector<std::string_view> SplitIndexText(std::string_view text) {
-  size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 16 + 1);  // few paths are shorter than that
-  const char* start = text.data();
-  const char* end = text.data() + text.size();
-  for (const char* p = start; p < end;) {
-    const char* stop = p;
-    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-    lines.emplace_back(p, static_cast<size_t>(stop - p));
-    if (stop == end) break;
-    p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
-  }
+  ForEachIndexLine(text, [&lines](std::string_view line, size_t, bool) { lines.push_back(line); });
   return lines;
 }
 
@@ -86,44 +76,6 @@ std::chrono::milliseconds SetIndexLockTimeout(std::chrono::milliseconds timeout)
 IndexWriteLock::~IndexWriteLock() {
   if (held_) ReleaseMutex(mutex_);
   if (mutex_) CloseHandle(mutex_);
-}
-
-bool IndexAppender::Open(const std::string& index_path) {
-  Close();
-  lock_ = new IndexWriteLock(index_path);
-  if (!lock_->held()) {
-    Close();
-    return false;
-  }
-  file_ = CreateFileA(index_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
-    Close();
-    return false;
-  }
-  return true;
-}
-
-bool IndexAppender::Append(std::string_view original_path, std::string_view stored_path) {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
-  std::string pair = TrimPath(original_path) + "\r\n" + TrimPath(stored_path) + "\r\n";
-  LONG high = 0;
-  DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
-  DWORD written = 0;
-  if (WriteFile(file_, pair.data(), static_cast<DWORD>(pair.size()), &written, nullptr)) return true;
-  // Never leave half a pair behind.
-  LONG back_high = high;
-  SetFilePointer(file_, static_cast<LONG>(low), &back_high, FILE_BEGIN);
-  SetEndOfFile(file_);
-  return false;
-}
-
-void IndexAppender::Close() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
-  delete lock_;
-  lock_ = nullptr;
 }
 
 bool CompactIndexFile(const std::string& index_path) {

@@ -4,9 +4,10 @@
 // stored path inside the bin folder. Readers split lines at CR, LF or CR LF, stop at a NUL byte, and
 // ignore a last line without a partner. A pair is live while its stored item exists.
 //
-// Writers of one index file (appending, compacting) are serialised across threads and processes by
-// the index's named mutex; readers take no lock: an append is one write, and a compaction replaces the
-// file by an atomic rename, so a reader sees either the old or the new file, whole.
+// Writers of one index file (appending through pair_writer.h, compacting) are serialised across
+// threads and processes by the index's named mutex; readers take no lock: an append is one write, and
+// a compaction replaces the file by an atomic rename, so a reader sees either the old or the new file,
+// whole.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,29 @@
 
 namespace emberbox::store {
 
-// Splits index text into lines by the reading rules: views into `text`.
+// The one rule every reader and the writer split index text by: lines end at CR, LF or CR LF, and the
+// text ends at its first NUL byte. Calls `visit(line, end, ended)` for each line in order: `line` a view
+// into `text` without its line break, `end` the offset just after the break (after the line when it has
+// none), `ended` false only for a last line without a break.
+template <typename Visit>
+void ForEachIndexLine(std::string_view text, Visit visit) {
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; p < end;) {
+    const char* stop = p;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    const std::string_view line(p, static_cast<size_t>(stop - p));
+    if (stop == end) {
+      visit(line, text.size(), false);
+      break;
+    }
+    p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
+    visit(line, static_cast<size_t>(p - begin), true);
+  }
+}
+
+// Splits index text into lines by that rule: views into `text`.
 std::vector<std::string_view> SplitIndexText(std::string_view text);
 
 // The lines of one index file, as views into its text, which this holds (moving it keeps them valid).
@@ -57,30 +80,6 @@ class IndexWriteLock {
 
 // The longest wait for an index's writers' lock (30 seconds unless set); returns the one it replaces.
 std::chrono::milliseconds SetIndexLockTimeout(std::chrono::milliseconds timeout);
-
-// Appends pairs to one existing index file; the writers' lock is held from Open to Close (or the
-// destructor). The send writes its pairs through its own writer (intake/pair_writer.h), which also
-// learns the names others record meanwhile; this plain one serves tools and tests.
-class IndexAppender {
- public:
-  IndexAppender() = default;
-  ~IndexAppender() { Close(); }
-  IndexAppender(const IndexAppender&) = delete;
-  IndexAppender& operator=(const IndexAppender&) = delete;
-
-  // False when the index file does not exist or cannot be opened for writing.
-  bool Open(const std::string& index_path);
-
-  // Writes the two lines (trimmed), each followed by CR LF, as one write at the end of the file. On a
-  // failure the file is cut back to its length before, so it never holds half a pair.
-  bool Append(std::string_view original_path, std::string_view stored_path);
-
-  void Close();
-
- private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  IndexWriteLock* lock_ = nullptr;
-};
 
 // Rewrites one index file keeping only its live pairs, byte for byte the kept lines each followed by
 // CR LF. The new content goes to a temporary file in the same folder, is flushed to the disk and

@@ -11,6 +11,7 @@
 #include "platform/file_time.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
+#include "store/pair_writer.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::store {
@@ -145,15 +146,16 @@ TEST_F(IndexTest, CompactionEndsEmptyAndSkipsWhatIsNoIndex) {
 }
 
 TEST_F(IndexTest, AppendingWritesWholePairsToAnExistingIndexOnly) {
-  IndexAppender appender;
-  EXPECT_FALSE(appender.Open("C:\\nowhere\\info.shr"));
-  ASSERT_TRUE(appender.Open("C:\\EMBERIZE\\info.shr"));
+  PairWriter missing("C:\\nowhere\\info.shr");
+  EXPECT_FALSE(missing.Begin());
+  PairWriter appender("C:\\EMBERIZE\\info.shr");
+  ASSERT_TRUE(appender.Begin());
   EXPECT_TRUE(appender.Append(" C:\\a.txt\t", "C:\\EMBERIZE\\C1.txt"));
   // A write that fails half-way is cut back: the index never holds half a pair.
   platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kWrite, 1));
   EXPECT_FALSE(appender.Append("C:\\b.txt", "C:\\EMBERIZE\\C2.txt"));
   platform::SetFaultHook({});
-  appender.Close();
+  appender.End();
   EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
 }
 
@@ -205,9 +207,9 @@ TEST_F(IndexTest, AnotherProcessAppendingDuringCompactionsLosesNothing) {
     self.Send('s');
     int failures = 0;
     for (int i = 0; i < kPairs; ++i) {
-      IndexAppender index;
+      PairWriter index("C:\\EMBERIZE\\info.shr");
       std::string n = std::to_string(i);
-      if (!index.Open("C:\\EMBERIZE\\info.shr") ||
+      if (!index.Begin() ||
           !index.Append("C:\\" + n + ".txt", "C:\\EMBERIZE\\C" + n + ".txt")) {
         ++failures;
       }

@@ -1,4 +1,4 @@
-// Writing the pairs of a send into one bin folder's index file, each one before its item is moved.
+// The one writer of index files: the pairs of a send, each one written before its item is moved.
 //
 // Under the index's writers' lock the pair is written first and the item moved after it, so an item
 // never lies in the bin without its way back, whatever moment the process dies at. A pair whose move
@@ -9,8 +9,8 @@
 //
 // A stored name may be handed out only while no pair names it: a pair whose item left the bin
 // (restored, shredded, dragged out, or never moved in) stays until the next compaction, and a new item
-// under its name would be listed, and restored, as the old one. So the writer tells the send's stored
-// names every name its index file names: all of them at the first pair, afterwards only what other
+// under its name would be listed, and restored, as the old one. So the writer tells its caller every
+// stored name its index file names: all of them at the first pair, afterwards only what other
 // processes appended since. What it read is checked each time by its last bytes, which must still lie
 // where they lay: a compaction that dropped anything before them has moved them, and then the whole
 // file is read again. That costs one read of the index per send and a read of a few hundred bytes per
@@ -18,15 +18,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "intake/stored_names.h"
 #include "platform/windef.h"
 #include "store/index_file.h"
 
-namespace emberbox::intake {
+namespace emberbox::store {
+
+// Told each stored name (the last component of a stored path) the index file names.
+using StoredNameSink = std::function<void(std::string_view stored_name)>;
 
 class PairWriter {
  public:
@@ -35,10 +38,10 @@ class PairWriter {
   PairWriter(const PairWriter&) = delete;
   PairWriter& operator=(const PairWriter&) = delete;
 
-  // Takes the writers' lock, opens the index file and tells `names` every stored name the file names
-  // that it was not told yet. False (and nothing held) when the file is missing or cannot be opened or
-  // read: no item may be sent into that bin then.
-  bool Begin(StoredNames& names);
+  // Takes the writers' lock, opens the index file and tells `taken` every stored name the file names
+  // that it was not told yet (by this writer). False (and nothing held) when the lock cannot be had in
+  // time or the file is missing or cannot be opened or read: no pair may be written then.
+  bool Begin(const StoredNameSink& taken = {});
 
   // Writes the pair (trimmed), each line followed by CR LF, in one write at the end of the file; a
   // last line left without its CR LF or without its partner is ended first, so the pair stays a pair.
@@ -61,11 +64,11 @@ class PairWriter {
     std::string anchor;
   };
 
-  bool Learn(StoredNames& names);
+  bool Learn(const StoredNameSink& taken);
   bool ReadFrom(std::uint64_t offset, std::uint64_t size, std::string* text) const;
 
   std::string index_path_;
-  std::unique_ptr<store::IndexWriteLock> lock_;
+  std::unique_ptr<IndexWriteLock> lock_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   bool known_ = false;
   Seen seen_;
@@ -73,4 +76,4 @@ class PairWriter {
   std::uint64_t append_at_ = 0;
 };
 
-}  // namespace emberbox::intake
+}  // namespace emberbox::store

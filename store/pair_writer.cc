@@ -1,4 +1,4 @@
-#include "intake/pair_writer.h"
+#include "store/pair_writer.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "platform/file_handle.h"
 #include "platform/last_error.h"
 
-namespace emberbox::intake {
+namespace emberbox::store {
 
 namespace {
 
@@ -32,13 +32,13 @@ std::string LastBytes(std::string_view text, size_t end) {
 
 }  // namespace
 
-bool PairWriter::Begin(StoredNames& names) {
+bool PairWriter::Begin(const StoredNameSink& taken) {
   End();
-  lock_ = std::make_unique<store::IndexWriteLock>(index_path_);
+  lock_ = std::make_unique<IndexWriteLock>(index_path_);
   if (lock_->held()) {
     file_ = CreateFileA(index_path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ != INVALID_HANDLE_VALUE && Learn(names)) return true;
+    if (file_ != INVALID_HANDLE_VALUE && Learn(taken)) return true;
   }
   End();
   return false;
@@ -56,7 +56,7 @@ bool PairWriter::ReadFrom(std::uint64_t offset, std::uint64_t size, std::string*
   return true;
 }
 
-bool PairWriter::Learn(StoredNames& names) {
+bool PairWriter::Learn(const StoredNameSink& taken) {
   DWORD high = 0;
   DWORD low = GetFileSize(file_, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
@@ -87,15 +87,20 @@ bool PairWriter::Learn(StoredNames& names) {
     if (!SeekTo(file_, from + nul) || !SetEndOfFile(file_)) return false;
     text.resize(nul);
   }
-  // Lines end at CR, LF or CR LF, as every reader splits them; every second line is a stored path.
-  for (;;) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) break;
-    if (odd) names.Taken(StoredNameOf(std::string_view(text).substr(pos, end - pos)));
+  // Every second line is a stored path. Lines split as every reader splits them; a last line without
+  // its line break stays open until more is written.
+  size_t open_at = std::string::npos;
+  ForEachIndexLine(std::string_view(text).substr(pos), [&](std::string_view line, size_t end, bool ended) {
+    if (!ended) {
+      open_at = pos + (end - line.size());
+      return;
+    }
+    if (odd && taken) taken(StoredNameOf(line));
     odd = !odd;
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
+    (void)end;
+  });
+  // Everything before the open line (or all of it) has been read.
+  pos = open_at == std::string::npos ? text.size() : open_at;
   seen_.read_to = from + pos;
   seen_.odd = odd;
   seen_.open_line = pos < text.size();
@@ -111,9 +116,9 @@ bool PairWriter::Append(std::string_view original_path, std::string_view stored_
   // pair that names no item, which readers skip and compaction drops.
   if (seen_.open_line) text += "\r\n";
   if (seen_.odd != seen_.open_line) text += "\r\n";
-  text += store::TrimPath(original_path);
+  text += TrimPath(original_path);
   text += "\r\n";
-  text += store::TrimPath(stored_path);
+  text += TrimPath(stored_path);
   text += "\r\n";
   LONG high = 0;
   DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
@@ -143,4 +148,4 @@ void PairWriter::End() {
   lock_.reset();
 }
 
-}  // namespace emberbox::intake
+}  // namespace emberbox::store
