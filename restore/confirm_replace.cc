@@ -1,8 +1,9 @@
 #include "restore/confirm_replace.h"
 
-#include <ctime>
+#include <cstdio>
 
 #include "platform/file_time.h"
+#include "platform/file_attributes.h"
 #include "platform/find_file.h"
 #include "store/index_file.h"
 
@@ -48,25 +49,29 @@ TFMConfirm::TFMConfirm()
       LBytes2((*this)["LBytes2"]),
       LModified2((*this)["LModified2"]) {}
 
-std::optional<std::int64_t> GetFileDate(const std::string& path) {
+std::optional<FILETIME> GetFileDate(const std::string& path) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(find);
   FILETIME local;
-  if ((data.dwFileAttributes & 0x10) || !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local)) return std::nullopt;
-  return platform::TimespecFromFileTime(local).tv_sec;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local)) {
+    return std::nullopt;
+  }
+  return local;
 }
 
-std::string LongDateTime(std::int64_t local_seconds, const char* separator) {
-  std::time_t t = static_cast<std::time_t>(local_seconds);
-  std::tm tm{};
-  if (!gmtime_r(&t, &tm)) return "";  // already local: no zone is applied again
-  char date[128], time[64];
-  if (!std::strftime(date, sizeof date, "%A, %B %-d, %Y", &tm) || !std::strftime(time, sizeof time, "%-I:%M:%S %p", &tm)) {
-    return "";
-  }
-  return std::string(date) + separator + time;
+std::string LongDateTime(const FILETIME& local, const char* separator) {
+  static constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  SYSTEMTIME t;
+  if (!FileTimeToSystemTime(&local, &t) || t.wDayOfWeek > 6 || t.wMonth < 1 || t.wMonth > 12) return "";
+  const int hour = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
+  char time[32];
+  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour, t.wMinute, t.wSecond, t.wHour < 12 ? "AM" : "PM");
+  return std::string(kDays[t.wDayOfWeek]) + ", " + kMonths[t.wMonth - 1] + " " + std::to_string(t.wDay) + ", " +
+         std::to_string(t.wYear) + separator + time;
 }
 
 bool ConfirmReplace(const std::string& existing, const std::string& stored) {

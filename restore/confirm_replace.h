@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/control.h"
+#include "platform/windef.h"
 
 namespace emberbox::restore {
 
@@ -19,12 +20,13 @@ class TFMConfirm : public platform::ui::Form {
   platform::ui::Control& LModified2;
 };
 
-// A file's last-write time as a local time (seconds since 1970, read as local); none when the path
-// is missing, is a folder or has no valid date.
-std::optional<std::int64_t> GetFileDate(const std::string& path);
+// A file's last-write time as a local file time; none when the path is missing, is a folder or has no
+// valid date.
+std::optional<FILETIME> GetFileDate(const std::string& path);
 
-// "Wednesday, July 28, 1999" + separator + "3:58:56 PM", in the locale's long formats.
-std::string LongDateTime(std::int64_t local_seconds, const char* separator);
+// "Wednesday, July 28, 1999" + separator + "3:58:56 PM": a local file time in the long date and time
+// formats; "" when it is no date.
+std::string LongDateTime(const FILETIME& local, const char* separator);
 
 // Asks whether the file at `existing` may be replaced by the binned item at `stored`. True for Yes.
 bool ConfirmReplace(const std::string& existing, const std::string& stored);
