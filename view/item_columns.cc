@@ -1,7 +1,5 @@
 #include "view/item_columns.h"
 
-#include "platform/file_time.h"
-#include "platform/find_file.h"
 
 namespace emberbox::view {
 
@@ -17,14 +15,6 @@ std::int64_t RoundedKilobytes(std::int64_t bytes) {
 }
 
 std::string SizeColumnText(std::int64_t bytes) { return std::to_string(RoundedKilobytes(bytes)) + " KBytes"; }
-
-bool DeletedDosDateTime(const std::string& stored_path, WORD* dos_date, WORD* dos_time) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(stored_path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  return FileTimeToDosDateTime(&data.ftLastWriteTime, dos_date, dos_time);
-}
 
 DosFields SplitDosDateTime(WORD dos_date, WORD dos_time) {
   return {1980 + (dos_date >> 9),   (dos_date >> 5) & 0x0F, dos_date & 0x1F,

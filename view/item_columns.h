@@ -27,10 +27,6 @@ std::int64_t RoundedKilobytes(std::int64_t bytes);
 // "2 KBytes" for 1536 bytes.
 std::string SizeColumnText(std::int64_t bytes);
 
-// The date and time of deletion of a stored file: its last-write time as an MS-DOS date and time.
-// False when the file cannot be found or its time lies outside the MS-DOS range.
-bool DeletedDosDateTime(const std::string& stored_path, WORD* dos_date, WORD* dos_time);
-
 // The fields of an MS-DOS date and time.
 struct DosFields {
   int year, month, day, hour, minute, second;
