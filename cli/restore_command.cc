@@ -8,6 +8,7 @@
 #include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "platform/file_attributes.h"
+#include "platform/host_names.h"
 #include "platform/paths.h"
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
@@ -25,6 +26,9 @@ struct RestoreArguments {
   std::string to;
 };
 
+// A Windows path as a person names it: with the host's names.
+std::string Shown(const std::string& path) { return platform::HostFormOfPath(path); }
+
 // What a restore of `item` to `target` would do, without doing it.
 std::string Plan(const restore::RestoreItem& item, const std::string& target, bool recycled_warning,
                  const RestoreArguments& a) {
@@ -34,10 +38,10 @@ std::string Plan(const restore::RestoreItem& item, const std::string& target, bo
   if (target.empty()) return "would stay in the bin: its old name is no name a file can have";
   if (store::IsInBinFolder(target)) return "would stay in the bin: its way back leads into a bin folder";
   DWORD in_the_way = GetFileAttributesA(target.c_str());
-  if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + target;
-  if (in_the_way & FILE_ATTRIBUTE_DIRECTORY) return "would stay in the bin: a folder is in the way at " + target;
-  return a.replace ? "would replace the file at " + target
-                   : "would stay in the bin: a file is in the way at " + target + " (--replace replaces it)";
+  if (in_the_way == INVALID_FILE_ATTRIBUTES) return "would be restored to " + Shown(target);
+  if (in_the_way & FILE_ATTRIBUTE_DIRECTORY) return "would stay in the bin: a folder is in the way at " + Shown(target);
+  return a.replace ? "would replace the file at " + Shown(target)
+                   : "would stay in the bin: a file is in the way at " + Shown(target) + " (--replace replaces it)";
 }
 
 int Restore(const RestoreArguments& a) {
@@ -48,7 +52,7 @@ int Restore(const RestoreArguments& a) {
   for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
   std::string folder, error;
   if (!a.to.empty()) {
-    if (!platform::HostToWindowsPath(a.to, &folder, &error)) {
+    if (!platform::HostToWindowsPath(a.to, &folder, &error, platform::LastLink::kFollowed)) {
       std::cerr << "emberbox: " << a.to << ": " << error << "\n";
       return kExitUsage;
     }
@@ -82,7 +86,7 @@ int Restore(const RestoreArguments& a) {
       folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
-      std::cout << "restored: " << found[i].name << " -> " << targets[i] << "\n";
+      std::cout << "restored: " << found[i].name << " -> " << Shown(targets[i]) << "\n";
     } else {
       std::cerr << found[i].name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
       status = kExitFailure;
