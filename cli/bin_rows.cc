@@ -10,6 +10,7 @@
 #include "platform/image_list.h"
 #include "platform/shell_file_info.h"
 #include "platform/file_attributes.h"
+#include "platform/host_names.h"
 #include "platform/paths.h"
 #include "platform/ui/terminal_backend.h"
 #include "store/bin_folders.h"
@@ -70,7 +71,7 @@ class BinLooks {
     }
     const bool folder = found && entry.is_folder;
     const Look& look = LookOf(stored, folder);
-    row->name = store::DisplayNameOf(row->original_path);
+    row->name = platform::HostNameOf(store::DisplayNameOf(row->original_path));
     row->type_name = look.type_name;
     row->icon_index = look.icon_index;
     row->is_file = found && !folder;
@@ -242,8 +243,13 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
         if (platform::EqualsIgnoreCase(item, pairs[i].stored_path)) matches.push_back(i);
       }
       if (matches.empty()) {
+        // Case folding commutes with the Windows names' mapping: the host's name is made only for
+        // the names that have one of their own.
         for (size_t i = 0; i < pairs.size(); ++i) {
-          if (platform::EqualsIgnoreCase(item, names[i])) matches.push_back(i);
+          if (platform::EqualsIgnoreCase(item, names[i]) ||
+              (!platform::IsOwnHostName(names[i]) && platform::EqualsIgnoreCase(item, platform::HostNameOf(names[i])))) {
+            matches.push_back(i);
+          }
         }
       }
     }
@@ -268,7 +274,7 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
     row.number = order.empty() ? 0 : number(i);
     row.original_path = pairs[i].original_path;
     row.stored_path = pairs[i].stored_path;
-    row.name = names[i];
+    row.name = platform::HostNameOf(names[i]);
   }
   return errors->empty();
 }

@@ -15,8 +15,8 @@ namespace emberbox::cli {
 // What the bin's record of an item holds that the command line shows or acts on.
 struct BinRow {
   int number = 0;  // 1, 2, ... as `emberbox list` numbers the rows
-  std::string name;           // the record's DisplayName
-  std::string original_path;  // "" for an unlisted item
+  std::string name;           // the record's DisplayName as the host names it (what a person sees)
+  std::string original_path;  // a Windows path; "" for an unlisted item
   std::string stored_path;
   std::string type_name;
   int icon_index = 0;
@@ -36,7 +36,8 @@ size_t CountBinRows();
 std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 
 // Prepares the bin folders and finds the listed item each of `items` names: a row number (as
-// ReadBinRows numbers them), a stored path, or a name that only one row has (compared ignoring case).
+// ReadBinRows numbers them), a stored path, or a name that only one row has (compared ignoring case,
+// as the host names it or as its Windows name).
 // Only the found rows are made, with their paths and names (and their number when one was needed), in
 // the order the items name them, each once. An item that matches no row or several gets a message that
 // names it in `errors`, and the others are found all the same. True when every item was found.

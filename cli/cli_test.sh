@@ -106,9 +106,10 @@ expect "empty --yes --passes 2 shreds everything, listed or not" 0 "" -- "$ember
 expect "an empty bin has nothing to empty" 0 "" -- "$emberbox" empty --yes
 
 printf 'draft' >"$HOME/draft.txt"
-expect "send: a path outside every drive is refused, nothing is sent" 2 "" -- "$emberbox" send "$HOME/draft.txt" /etc/hostname
-[ -f "$HOME/draft.txt" ] || { echo "FAIL a refused send moved something"; failures=$((failures + 1)); }
-expect "send moves the file into the bin" 0 "" -- "$emberbox" send "$HOME/draft.txt"
+expect "send: each path that cannot be sent is told; the others are still sent" 1 "" \
+  -- "$emberbox" send /etc/hostname "$HOME/draft.txt" "$HOME/missing.txt"
+grep -q "/etc/hostname: .*lies outside every drive" "$root/stderr" && grep -q "missing.txt: no such file or folder" "$root/stderr" ||
+  { echo "FAIL the bad paths were not told: $(cat "$root/stderr")"; failures=$((failures + 1)); }
 [ ! -e "$HOME/draft.txt" ] && [ "$(cat "$HOME/EMBERIZE/C1.txt")" = draft ] || { echo "FAIL send did not move draft.txt to C1.txt"; failures=$((failures + 1)); }
 expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r')" -- cat "$HOME/EMBERIZE/info.shr"
 expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
@@ -135,6 +136,44 @@ expect "... nor shredded" 1 "" -- "$emberbox" shred 'C:\precious.txt' --yes
 expect "... nor restored" 1 "" -- "$emberbox" restore x.txt --replace
 expect "... nor touched by emptying the bin" 0 "" -- "$emberbox" empty --yes
 [ "$(cat "$HOME/precious.txt")" = precious ] || { echo "FAIL a file outside the bin was touched"; failures=$((failures + 1)); }
+
+# Names Windows cannot hold: sent, listed and restored under the host's own names, byte for byte.
+mkdir "$HOME/odd"
+for name in 'q?.txt' 'a: b' 'trailing.' $'\xff\xfe.bin'; do printf '%s' "$name" >"$HOME/odd/$name"; done
+printf 'notes' >"$HOME/meeting: notes.txt"
+printf 'latin-1' >"$HOME/"$'caf\xe9.txt'
+# Each entry's name (in hex) and content.
+entries() { (cd "$1" && for f in *; do printf '%s=%s\n' "$(printf %s "$f" | od -An -tx1 | tr -d ' \n')" "$(cat "$f")"; done); }
+before=$(entries "$HOME/odd")
+expect "send: names Windows cannot hold are sent" 0 "" -- "$emberbox" send "$HOME/odd" "$HOME/meeting: notes.txt" "$HOME/"$'caf\xe9.txt'
+[ ! -e "$HOME/odd" ] && [ ! -e "$HOME/meeting: notes.txt" ] || { echo "FAIL odd names were not sent"; failures=$((failures + 1)); }
+expect "list shows the host's names (JSON: a name that is no UTF-8 in its Windows form)" 0 "$(printf '    %s\n' \
+  '"name": "caf'$'\xef\x83\xa9''.txt",' '"original_path": "C:\\caf'$'\xef\x83\xa9''.txt",' \
+  '"name": "meeting: notes.txt",' '"original_path": "C:\\meeting: notes.txt",' \
+  '"name": "odd",' '"original_path": "C:\\odd",')" \
+  -- bash -c "'$emberbox' list --json | grep -E '^    \"(name|original_path)\"'"
+expect "... and so does the table" 0 "1" -- bash -c "'$emberbox' list | grep -c '^ *[0-9]  meeting: notes.txt  C:.  '"
+expect "restore by the host's name" 0 "restored: meeting: notes.txt -> C:\\meeting: notes.txt" -- "$emberbox" restore "meeting: notes.txt"
+expect "... also when it is no UTF-8" 0 "restored: "$'caf\xe9.txt'" -> C:\\"$'caf\xe9.txt' -- "$emberbox" restore $'caf\xe9.txt'
+expect "... and a folder of odd names" 0 "restored: odd -> C:\\odd" -- "$emberbox" restore odd
+[ "$(entries "$HOME/odd")" = "$before" ] && [ "$(cat "$HOME/meeting: notes.txt")" = notes ] && [ "$(cat "$HOME/"$'caf\xe9.txt')" = latin-1 ] ||
+  { echo "FAIL not restored to the same host names: $(entries "$HOME/odd")"; failures=$((failures + 1)); }
+
+# A link is sent as itself: its target, outside the bin, is never moved, opened or shredded.
+printf 'keep' >"$HOME/target.txt"
+touch -d '2020-01-02 03:04:05' "$HOME/target.txt"
+ln -s target.txt "$HOME/link"
+expect "send LINK on a fixed drive sends the link" 0 "" -- "$emberbox" send "$HOME/link"
+[ ! -L "$HOME/link" ] && [ "$(find "$HOME/EMBERIZE" -maxdepth 1 -type l -lname target.txt | wc -l)" = 1 ] &&
+  [ "$(cat "$HOME/target.txt")" = keep ] && [ "$(stat -c %Y "$HOME/target.txt")" = "$(date -d '2020-01-02 03:04:05' +%s)" ] ||
+  { echo "FAIL the link's target was touched, or the link not sent"; failures=$((failures + 1)); }
+mkdir "$root/stick"
+printf 'keep' >"$root/stick/target.txt"
+ln -s target.txt "$root/stick/link"
+expect "send LINK on a removable drive deletes the link" 0 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;E: $root/stick removable" "$emberbox" send --yes "$root/stick/link"
+[ ! -L "$root/stick/link" ] && [ "$(cat "$root/stick/target.txt")" = keep ] ||
+  { echo "FAIL the link's target was shredded, or the link kept"; failures=$((failures + 1)); }
 
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }

@@ -16,6 +16,7 @@
 #include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "platform/find_file.h"
+#include "platform/host_names.h"
 #include "platform/paths.h"
 #include "view/item_columns.h"
 
@@ -49,11 +50,23 @@ std::string IsoDateTime(const view::DosFields& f) {
   return out;
 }
 
+// JSON holds only UTF-8 text: a host's name (or a path of them) that is not UTF-8 is shown in its
+// Windows form, where each byte that is no UTF-8 is the private-use character U+F000 plus the byte.
+// Nothing is lost, and 'restore' and 'shred' take that form too.
+std::string JsonText(const std::string& host_form, const std::string& windows_form) {
+  return platform::IsValidUtf8(host_form) ? host_form : windows_form;
+}
+
+// Where an item came from, as a person names it: the host's names in the Windows path.
+std::string ShownLocation(const BinRow& row) {
+  return platform::HostFormOfPath(view::OriginalLocation(row.original_path));
+}
+
 void PrintJson(const std::vector<BinRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const BinRow& row : rows) {
-    out.push_back({{"name", row.name},
-                   {"original_path", row.original_path},
+    out.push_back({{"name", JsonText(row.name, platform::WindowsNameOf(row.name))},
+                   {"original_path", JsonText(platform::HostFormOfPath(row.original_path), row.original_path)},
                    {"stored_path", row.stored_path},
                    {"date_deleted", row.date ? nlohmann::ordered_json(IsoDateTime(*row.date)) : nlohmann::ordered_json()},
                    {"type", row.type_name},
@@ -72,7 +85,7 @@ void PrintTable(const std::vector<BinRow>& rows) {
       table.push_back({number, row.name, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
                        row.type_name, row.is_file ? view::SizeColumnText(row.size) : ""});
     } else if (row.is_file) {
-      table.push_back({number, row.name, view::OriginalLocation(row.original_path),
+      table.push_back({number, row.name, ShownLocation(row),
                        row.date ? ShortDateTime(*row.date) : "", row.type_name, view::SizeColumnText(row.size)});
     } else {
       table.push_back({number, row.name, "", "", row.type_name, ""});
@@ -119,7 +132,7 @@ std::vector<BinRow> Select(const ListArguments& a) {
     }
     return !a.name.empty() && !platform::MatchesWildcard(a.name.c_str(), row.name.c_str());
   });
-  auto key = [](const BinRow& row) { return platform::FoldCase(view::OriginalLocation(row.original_path)); };
+  auto key = [](const BinRow& row) { return platform::FoldCase(ShownLocation(row)); };
   std::stable_sort(rows.begin(), rows.end(), [&](const BinRow& x, const BinRow& y) {
     if (a.sort == "date") {
       auto seconds = [](const BinRow& r) -> std::time_t {
@@ -143,7 +156,8 @@ void AddListCommand(CLI::App& app, int& status) {
   auto a = std::make_shared<ListArguments>();
   cmd->add_flag("--json", a->json,
                 "Print a JSON array: name, original_path, stored_path, date_deleted (ISO 8601 local time, "
-                "or null), type, size (bytes, or null for a folder)");
+                "or null), type, size (bytes, or null for a folder). A name that is not UTF-8 is shown in "
+                "its Windows form (U+F080..U+F0FF for its stray bytes)");
   cmd->add_option("--sort", a->sort, "name (default), date (newest first), size (largest first) or location")
       ->check(CLI::IsMember({"name", "date", "size", "location"}));
   cmd->add_option("--drive", a->drive, "Only the items in this drive's bin")->type_name("LETTER")

@@ -8,6 +8,7 @@
 #include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "platform/file_attributes.h"
+#include "platform/host_names.h"
 #include "platform/paths.h"
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
@@ -25,17 +26,21 @@ struct RestoreArguments {
   std::string to;
 };
 
+// A Windows path as a person names it: with the host's names.
+std::string Shown(const std::string& path) { return platform::HostFormOfPath(path); }
+
 // What the restore will do with an item, as the restore itself plans it, in words.
 std::string PlanText(const restore::RestoreStep& step, const RestoreArguments& a) {
   if (step.recycled && !a.recycled) {
     return "would stay in the bin: it came from the Recycle Bin (--recycled restores it)";
   }
+  const std::string target = Shown(step.target);
   switch (step.plan) {
-    case restore::RestorePlan::kMove: return "would be restored to " + step.target;
+    case restore::RestorePlan::kMove: return "would be restored to " + target;
     case restore::RestorePlan::kAskReplace:
-      return a.replace ? "would replace the file at " + step.target
-                       : "would stay in the bin: a file is in the way at " + step.target + " (--replace replaces it)";
-    case restore::RestorePlan::kKeptFolder: return "would stay in the bin: a folder is in the way at " + step.target;
+      return a.replace ? "would replace the file at " + target
+                       : "would stay in the bin: a file is in the way at " + target + " (--replace replaces it)";
+    case restore::RestorePlan::kKeptFolder: return "would stay in the bin: a folder is in the way at " + target;
     case restore::RestorePlan::kKeptInBin: return "would stay in the bin: its way back leads into a bin folder";
     case restore::RestorePlan::kKeptBadName: return "would stay in the bin: its old name is no name a file can have";
   }
@@ -50,7 +55,7 @@ int Restore(const RestoreArguments& a) {
   for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
   std::string folder, error;
   if (!a.to.empty()) {
-    if (!platform::HostToWindowsPath(a.to, &folder, &error)) {
+    if (!platform::HostToWindowsPath(a.to, &folder, &error, platform::LastLink::kFollowed)) {
       std::cerr << "emberbox: " << a.to << ": " << error << "\n";
       return kExitUsage;
     }
@@ -79,7 +84,7 @@ int Restore(const RestoreArguments& a) {
       folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (outcomes[i] == restore::RestoreOutcome::kRestored) {
-      std::cout << "restored: " << found[i].name << " -> " << steps[i].target << "\n";
+      std::cout << "restored: " << found[i].name << " -> " << Shown(steps[i].target) << "\n";
     } else {
       std::cerr << found[i].name << ": " << restore::OutcomeText(outcomes[i]) << "\n";
       status = kExitFailure;

@@ -25,24 +25,25 @@ bool HostExists(const std::string& path) {
 }
 
 int Send(const std::vector<std::string>& hosts, bool yes) {
-  // Every path is checked before anything is sent.
-  std::vector<std::string> windows;
-  bool bad = false;
+  // A path that cannot be sent is told, with why, and the others are sent all the same, as rm does.
+  std::vector<std::string> windows, sent;
+  int status = kExitOk;
   for (const std::string& host : hosts) {
     std::string path, error;
     if (!HostExists(host)) {
       std::cerr << "emberbox: " << host << ": no such file or folder\n";
-      bad = true;
+      status = kExitFailure;
     } else if (!platform::HostToWindowsPath(host, &path, &error)) {
       std::cerr << "emberbox: " << host << ": " << error << "\n";
-      bad = true;
+      status = kExitFailure;
     } else {
       windows.push_back(path);
+      sent.push_back(host);
     }
   }
-  if (bad) {
+  if (windows.empty()) {
     std::cerr << "Nothing was sent.\n";
-    return kExitUsage;
+    return status;
   }
   ModuleExports module;
   std::string error;
@@ -57,8 +58,7 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
   buffer.resize(std::max(buffer.size(), windows.size() * 260 + 1), '\0');
   UseTerminal(yes);
   module.ExtPreparateData(buffer.data(), static_cast<int>(windows.size()), 1);
-  int status = kExitOk;
-  for (const std::string& host : hosts) {
+  for (const std::string& host : sent) {
     if (HostExists(host)) {
       std::cerr << "not sent: " << host << "\n";
       status = kExitFailure;
@@ -84,7 +84,9 @@ void AddSendCommands(CLI::App& app, int& status) {
       "Example: emberbox send ~/old-report.doc ~/Drafts\n\n"
       "Items on fixed drives move into their drive's bin folder (never copied) and can be restored;\n"
       "items on removable, CD-ROM, network or RAM drives have no bin and are shredded in place, after a\n"
-      "question. A path outside every drive is refused before anything is sent.");
+      "question. A link is sent as itself, never its target. A path that cannot be sent (missing,\n"
+      "outside every drive) is told on stderr and the others are sent all the same; the exit status\n"
+      "is then 1.");
   send->callback([&status, paths, yes] { status = Send(*paths, *yes); });
 
   auto* icon = app.add_subcommand("icon", "Bring the bin icon up to date with the bin");

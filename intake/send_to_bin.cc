@@ -56,9 +56,11 @@ bool DeletionTime(FILETIME* time) {
 }
 
 // Stamps `path` with the date of deletion; returns its former last-write time in `before`. False when
-// the item could not be opened for it (a folder, a read-only or locked file), which keeps its time.
+// the item could not be opened for it (a folder, a read-only or locked file, a link: the link is sent,
+// and its target is no part of the send), which keeps its time.
 bool StampDeletionTime(const std::string& path, FILETIME* before) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   FILETIME stamp;
   bool stamped = GetFileTime(file, nullptr, nullptr, before) && DeletionTime(&stamp) &&
@@ -68,7 +70,8 @@ bool StampDeletionTime(const std::string& path, FILETIME* before) {
 }
 
 void RestoreTime(const std::string& path, const FILETIME& time) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   SetFileTime(file, nullptr, nullptr, &time);
   CloseHandle(file);

@@ -16,6 +16,7 @@
 #include "platform/folder_index.h"
 #include "platform/handles.h"
 #include "platform/host_file.h"
+#include "platform/host_names.h"
 #include "platform/last_error.h"
 #include "platform/paths.h"
 
@@ -23,17 +24,26 @@ using namespace emberbox::platform;
 
 namespace {
 
+// One entry to hand out: its host name and its Windows name.
+struct Found {
+  std::string host;
+  std::string windows;
+};
+
 class FindState : public HandleObject {
  public:
   bool ClosedByCloseHandle() const override { return false; }
-  std::string folder;               // host folder
-  std::vector<std::string> names;   // matching names, in order
+  std::string folder;        // host folder
+  std::vector<Found> names;  // matching names, in order
   size_t next = 0;
 };
 
-// The names in a host folder that Windows can hold and that match `pattern` (null: all), without "."
-// and "..". False, with the last error set, when the folder cannot be read.
-bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vector<std::string>* names) {
+// True when a Windows name fits a find's cFileName.
+bool Fits(std::string_view windows_name) { return windows_name.size() < MAX_PATH; }
+
+// The entries of a host folder whose Windows names fit and match `pattern`, without "." and "..".
+// False, with the last error set, when the folder cannot be read.
+bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vector<Found>* names) {
   DIR* dir = opendir(host.c_str());
   if (!dir) {
     SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
@@ -42,8 +52,10 @@ bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vect
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    if (name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
-    if (!pattern || MatchesWildcard(pattern, entry->d_name)) names->emplace_back(name);
+    std::string windows = WindowsNameOf(name);
+    if (Fits(windows) && MatchesWildcard(pattern, windows.c_str())) {
+      names->push_back({std::string(name), std::move(windows)});
+    }
   }
   closedir(dir);
   return true;
@@ -70,8 +82,9 @@ bool MatchFrom(const char* p, const char* n) {
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-// Fills `data` for `name` in `folder`. False when the entry has vanished meanwhile.
-bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* data) {
+// Fills `data` for entry `found` of `folder`. False when the entry has vanished meanwhile.
+bool Fill(const std::string& folder, const Found& found, WIN32_FIND_DATAA* data) {
+  const std::string& name = found.host;
   std::string host = name == "." ? folder
                      : name == ".." ? folder + "/.."
                                     : (folder == "/" ? "/" + name : folder + "/" + name);
@@ -84,15 +97,15 @@ bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* 
   data->ftLastWriteTime = info.last_write;
   data->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
   data->nFileSizeLow = static_cast<DWORD>(info.size);
-  std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
+  std::memcpy(data->cFileName, found.windows.data(), found.windows.size());
   return true;
 }
 
 // Hands out the next entry that still exists.
 bool Advance(FindState* state, WIN32_FIND_DATAA* data) {
   while (state->next < state->names.size()) {
-    const std::string& name = state->names[state->next++];
-    if (Fill(state->folder, name, data)) return true;
+    const Found& found = state->names[state->next++];
+    if (Fits(found.windows) && Fill(state->folder, found, data)) return true;
   }
   return false;
 }
@@ -139,7 +152,7 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
       return INVALID_HANDLE_VALUE;
     }
     state->folder = resolved.parent;
-    state->names.push_back(resolved.name);
+    state->names.push_back({resolved.name, WindowsNameOf(resolved.name)});
   } else {
     char letter = 0;
     std::vector<std::string> parts;
@@ -158,15 +171,15 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
       return INVALID_HANDLE_VALUE;
     }
     const std::string& wanted = parts.back();
-    std::vector<std::string> names;
+    std::vector<Found> names;
     if (!ReadHostFolderNames(folder.host, wanted.c_str(), &names)) return INVALID_HANDLE_VALUE;
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      int order = CompareIgnoreCase(a, b);
-      return order != 0 ? order < 0 : a < b;
+    std::sort(names.begin(), names.end(), [](const Found& a, const Found& b) {
+      int order = CompareIgnoreCase(a.windows, b.windows);
+      return order != 0 ? order < 0 : a.windows < b.windows;
     });
     if (!folder.is_root) {
-      if (MatchesWildcard(wanted.c_str(), "..")) names.insert(names.begin(), "..");
-      if (MatchesWildcard(wanted.c_str(), ".")) names.insert(names.begin(), ".");
+      if (MatchesWildcard(wanted.c_str(), "..")) names.insert(names.begin(), {"..", ".."});
+      if (MatchesWildcard(wanted.c_str(), ".")) names.insert(names.begin(), {".", "."});
     }
     state->folder = folder.host;
     state->names = std::move(names);
@@ -221,11 +234,13 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
   // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
-    if (name == "." || name == ".." || name.size() >= MAX_PATH || !IsValidWindowsName(name)) continue;
+    if (name == "." || name == "..") continue;
+    std::string windows = WindowsNameOf(name);
+    if (!Fits(windows)) continue;
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FolderEntry& out = entries->emplace_back();
-    out.name = name;
+    out.name = std::move(windows);
     struct stat target;
     out.is_folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && fstatat(dirfd(dir), entry->d_name, &target, 0) == 0 &&
                                             S_ISDIR(target.st_mode));
@@ -266,7 +281,10 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
   std::string host;
   if (!HostFolder(folder, &host)) return false;
   if (!ListFolderNames(host, names)) return FolderReadFailed();
-  std::erase_if(*names, [](const std::string& name) { return name.size() >= MAX_PATH || !IsValidWindowsName(name); });
+  for (std::string& name : *names) {
+    if (!IsOwnWindowsName(name)) name = WindowsNameOf(name);
+  }
+  std::erase_if(*names, [](const std::string& name) { return !Fits(name); });
   SetLastError(ERROR_SUCCESS);
   return true;
 }
@@ -276,7 +294,12 @@ bool emberbox::platform::VisitFolderNames(std::string_view folder,
   std::string host;
   if (!HostFolder(folder, &host)) return false;
   if (!VisitFolderNames(host, [&](std::string_view name) {
-        if (name.size() < MAX_PATH && IsValidWindowsName(name)) visit(name);
+        if (IsOwnWindowsName(name)) {
+          if (Fits(name)) visit(name);
+          return;
+        }
+        const std::string windows = WindowsNameOf(name);
+        if (Fits(windows)) visit(windows);
       })) {
     return FolderReadFailed();
   }
@@ -289,10 +312,17 @@ bool emberbox::platform::FindFolderNames(std::string_view folder, const std::vec
   found->assign(names.size(), false);
   std::string host;
   if (!HostFolder(folder, &host)) return false;
-  if (!FindFolderNamesIgnoringCase(host, names, found)) return FolderReadFailed();
-  // Only names Windows can hold are seen, as by the find.
+  // The Windows names are looked up by their host names; only those that need it are decoded.
+  std::vector<std::string> decoded;
+  decoded.reserve(names.size());  // the views below point into it
+  std::vector<std::string_view> host_names(names);
+  for (std::string_view& name : host_names) {
+    if (name.find('\xEF') != std::string_view::npos) name = decoded.emplace_back(HostNameOf(name));
+  }
+  if (!FindFolderNamesIgnoringCase(host, host_names, found)) return FolderReadFailed();
+  // Only what has the form of a Windows name, and fits a find, is seen, as by the find.
   for (size_t i = 0; i < names.size(); ++i) {
-    if ((*found)[i] && (names[i].size() >= MAX_PATH || !IsValidWindowsName(names[i]))) (*found)[i] = false;
+    if ((*found)[i] && (!Fits(names[i]) || !HasWindowsNameForm(names[i]))) (*found)[i] = false;
   }
   SetLastError(ERROR_SUCCESS);
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/folder_index.h"
+#include "platform/host_names.h"
 
 namespace emberbox::platform {
 
@@ -110,11 +111,12 @@ bool FollowsInside(const std::string& host, const std::string& root) {
   return IsBelow(resolved, root);
 }
 
+bool HasWindowsNameForm(std::string_view name) {
+  return !name.empty() && !HasForbiddenCharacter(name, false) && name.back() != '.' && name.back() != ' ';
+}
+
 bool IsValidWindowsName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (HasForbiddenCharacter(name, false)) return false;
-  if (name.back() == '.' || name.back() == ' ') return false;
-  return !IsReservedDeviceName(name);
+  return name != "." && name != ".." && HasWindowsNameForm(name) && !IsReservedDeviceName(name);
 }
 
 DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
@@ -172,7 +174,7 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   }
   for (size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
-    std::string name = components[i];
+    std::string name = HostNameOf(components[i]);
     if (out->missing == ERROR_SUCCESS) {
       std::string found = FindEntry(folder, name, &st);
       if (found.empty()) {
@@ -209,19 +211,13 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   return ERROR_SUCCESS;
 }
 
-bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error) {
-  std::string absolute = host;
-  if (absolute.empty() || absolute[0] != '/') {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-      *error = "cannot read the current folder";
-      return false;
-    }
-    absolute = Join(cwd, host);
-  }
-  // Canonical form: the longest existing prefix through realpath, the rest cleaned lexically.
+namespace {
+
+// The canonical form of absolute host path `path`: its longest existing prefix through realpath (every
+// link in it resolved), the rest cleaned lexically.
+std::string Canonical(const std::string& path) {
   std::vector<std::string> tail;
-  std::string prefix = absolute;
+  std::string prefix = path;
   char resolved[PATH_MAX];
   while (!realpath(prefix.c_str(), resolved)) {
     size_t slash = prefix.find_last_of('/');
@@ -233,7 +229,6 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
     tail.insert(tail.begin(), prefix.substr(slash + 1));
     prefix = slash == 0 ? "/" : prefix.substr(0, slash);
   }
-  std::vector<std::string> parts;
   std::string canonical = resolved;
   for (const auto& part : tail) {
     if (part.empty() || part == ".") continue;
@@ -243,6 +238,31 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
       continue;
     }
     canonical = Join(canonical, part);
+  }
+  return canonical;
+}
+
+}  // namespace
+
+bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error, LastLink last_link) {
+  std::string absolute = host;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+      *error = "cannot read the current folder";
+      return false;
+    }
+    absolute = Join(cwd, host);
+  }
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  // Only the folders above the last name are resolved: a link named last stands for itself.
+  const size_t slash = absolute.find_last_of('/');
+  const std::string last = absolute.substr(slash + 1);
+  std::string canonical;
+  if (last.empty() || last == "." || last == ".." || last_link == LastLink::kFollowed) {
+    canonical = Canonical(absolute);
+  } else {
+    canonical = Join(Canonical(slash == 0 ? "/" : absolute.substr(0, slash)), last);
   }
 
   std::string why;
@@ -266,20 +286,15 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
   rest.remove_prefix(best->folder == "/" ? 1 : std::min(rest.size(), best->folder.size() + 1));
   bool first = true;
   while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view name = rest.substr(0, slash);
-    if (!IsValidWindowsName(name)) {
-      *error = "'" + std::string(name) + "' is not a name Windows can hold";
-      return false;
-    }
+    size_t end = rest.find('/');
     if (!first) out += '\\';
-    out += name;
+    out += WindowsNameOf(rest.substr(0, end));
     first = false;
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   if (out.size() >= MAX_PATH) {
-    *error = out + " is longer than " + std::to_string(MAX_PATH - 1) + " characters";
+    *error = HostFormOfPath(out) + " is longer than " + std::to_string(MAX_PATH - 1) + " characters";
     return false;
   }
   *windows = out;

@@ -1,7 +1,9 @@
 // Windows paths on this host: "C:\Docs\a.txt" names a file below drive C:'s host folder.
 //
-// Resolution is case-insensitive the way NTFS is: each component is tried by its exact name first and
-// only then by a case-insensitive scan of its folder. A path can never leave its drive's folder: ".."
+// Each component is a Windows name that stands for a host name (host_names.h: the private-use
+// characters U+F001..U+F0FF give back what Windows cannot hold). Resolution is case-insensitive the way
+// NTFS is: each component's host name is tried exactly first and only then by a case-insensitive scan
+// of its folder. A path can never leave its drive's folder: ".."
 // above the root and intermediate symbolic links that point outside the drive are refused. The last
 // component is never followed when it is a link, so an operation on it acts on the link itself.
 //
@@ -20,7 +22,7 @@ namespace emberbox::platform {
 struct ResolvedPath {
   std::string host;      // the host path (exists only when `missing` is ERROR_SUCCESS)
   std::string parent;    // the host folder that holds the last component ("" for a drive root)
-  std::string name;      // the last component as found on disk, or as given when it does not exist
+  std::string name;      // the last component's host name as found on disk, or as given when it does not exist
   std::string root;      // the drive's canonical host folder
   char letter = 0;       // the drive letter, upper case
   bool is_root = false;  // the path names the drive's root folder
@@ -49,14 +51,27 @@ bool IsBelow(std::string_view host, std::string_view root);
 DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
                        std::vector<std::string>* components);
 
-// True when Windows can hold `name` as one path component: not empty, no \ / : * ? " < > | or
-// control character, no trailing dot or blank, not a reserved device name (CON, NUL, COM1, ...).
+// True when `name` has the form of a Windows name: not empty, no \ / : * ? " < > | or control
+// character, no trailing dot or blank. Every Windows name the platform makes of a host name has it.
+bool HasWindowsNameForm(std::string_view name);
+
+// True when Windows can hold `name` as one path component of its own: it has the form of a Windows
+// name, is not "." or "..", and is not a reserved device name (CON, NUL, COM1, ...).
 bool IsValidWindowsName(std::string_view name);
 
+// What HostToWindowsPath makes of a link that is the path's last name.
+enum class LastLink {
+  kKept,      // the link itself: what is done to the path is done to the link, never to its target
+  kFollowed,  // its target (for a folder to put things in)
+};
+
 // The Windows path of a host path ("C:\Docs\a.txt"): the drive whose folder is the longest prefix of
-// the absolute, canonical host path. False with a message for a path outside every drive, a name
-// Windows cannot hold, or a result of MAX_PATH characters or more.
-bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error);
+// the absolute, canonical host path, and the Windows name of each name below it (host_names.h), so
+// every name has one. The links in the folders above the last name are resolved; the last name is
+// resolved too when it is "." or "..", or with LastLink::kFollowed. Trailing slashes are ignored.
+// False with a message for a path outside every drive or a result of MAX_PATH characters or more.
+bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error,
+                       LastLink last_link = LastLink::kKept);
 
 // Case-insensitive comparison of two names or paths, the way the system compares paths: ASCII letters
 // ignore their case, other bytes compare as they are. FoldCase gives the form that compares equal

@@ -59,6 +59,8 @@ TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
   WriteHostFile(machine.Host('C', "Docs/Sub/Report.TXT"), "x");
   WriteHostFile(machine.Host('C', "Docs/exact.txt"), "x");
   WriteHostFile(machine.Host('C', "Docs/EXACT.txt"), "x");
+  MakeHostFolders(machine.Host('C', "Docs/a: b"));
+  for (const char* odd : {"q?.txt", "trailing.", "\xFF.bin"}) WriteHostFile(machine.Host('C', std::string("Docs/a: b/") + odd), "x");
 
   struct Case {
     const char* path;
@@ -72,6 +74,12 @@ TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
       {"C:\\docs\\new.txt", ERROR_FILE_NOT_FOUND, "Docs/new.txt"},
       {"C:\\docs\\none\\new.txt", ERROR_PATH_NOT_FOUND, "Docs/none/new.txt"},
       {"C:\\docs\\exact.txt\\x", ERROR_PATH_NOT_FOUND, "Docs/exact.txt/x"},
+      // Names Windows cannot hold, by their Windows names, ignoring case too.
+      {"C:\\docs\\a\uF03A b\\Q\uF03F.TXT", ERROR_SUCCESS, "Docs/a: b/q?.txt"},
+      {"C:\\Docs\\a\uF03A b\\trailing\uF02E", ERROR_SUCCESS, "Docs/a: b/trailing."},
+      {"C:\\Docs\\a\uF03A b\\\uF0FF.bin", ERROR_SUCCESS, "Docs/a: b/\xFF.bin"},
+      {"C:\\Docs\\a\uF03A b\\new\uF03F", ERROR_FILE_NOT_FOUND, "Docs/a: b/new?"},
+      {"C:\\Docs\\\uF02E\uF02E", ERROR_FILE_NOT_FOUND, "Docs/\uF02E\uF02E"},  // never ".."
   };
   for (const auto& c : cases) {
     ResolvedPath resolved;
@@ -119,6 +127,8 @@ TEST(HostToWindowsPathTest, MapsThroughTheLongestDrivePrefix) {
              .c_str(),
          1);
   WriteHostFile(d + "/b.txt", "x");
+  ASSERT_EQ(symlink(d.c_str(), machine.Host('C', "to-d").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", machine.Host('C', "outside").c_str()), 0);
   struct Case {
     std::string host;
     const char* windows;  // null: an error
@@ -130,10 +140,19 @@ TEST(HostToWindowsPathTest, MapsThroughTheLongestDrivePrefix) {
       {d + "/./b.txt", "D:\\b.txt", nullptr},
       {machine.Host('C', "a/../c"), "C:\\c", nullptr},
       {machine.root() + "/elsewhere", nullptr, "lies outside every drive"},
-      {machine.Host('C', "a:b"), nullptr, "'a:b' is not a name Windows can hold"},
-      {machine.Host('C', "dot."), nullptr, "is not a name Windows can hold"},
-      {machine.Host('C', "NUL.txt"), nullptr, "is not a name Windows can hold"},
+      // Every name has a Windows name.
+      {machine.Host('C', "a:b/dot."), "C:\\a\uF03Ab\\dot\uF02E", nullptr},
+      {machine.Host('C', "\xFF"), "C:\\\uF0FF", nullptr},
+      {machine.Host('C', "NUL.txt"), "C:\\NUL.txt", nullptr},
       {machine.Host('C', std::string(300, 'x')), nullptr, "characters"},
+      {machine.Host('C', std::string(100, ':')), nullptr, "characters"},
+      // A link named last stands for itself; the links above it are resolved.
+      {machine.Host('C', "to-d"), "C:\\to-d", nullptr},
+      {machine.Host('C', "to-d/"), "C:\\to-d", nullptr},
+      {machine.Host('C', "to-d/b.txt"), "D:\\b.txt", nullptr},
+      {machine.Host('C', "to-d/."), "D:\\", nullptr},
+      {machine.Host('C', "to-d/.."), nullptr, "lies outside every drive"},  // the target's parent
+      {machine.Host('C', "outside"), "C:\\outside", nullptr},
   };
   for (const auto& c : cases) {
     std::string windows, error;
@@ -146,6 +165,11 @@ TEST(HostToWindowsPathTest, MapsThroughTheLongestDrivePrefix) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
+  // A folder to put things in: a link named last is followed.
+  std::string windows, error;
+  ASSERT_TRUE(HostToWindowsPath(machine.Host('C', "to-d"), &windows, &error, LastLink::kFollowed)) << error;
+  EXPECT_EQ(windows, "D:\\");
+  EXPECT_FALSE(HostToWindowsPath(machine.Host('C', "outside"), &windows, &error, LastLink::kFollowed));
 }
 
 }  // namespace

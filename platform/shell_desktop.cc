@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com_object.h"
+#include "platform/host_names.h"
 #include "platform/platform_object.h"
 #include "platform/machine.h"
 #include "platform/paths.h"
@@ -47,8 +48,7 @@ std::vector<DesktopItem> DesktopItems(DWORD flags) {
   std::error_code ignored;
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(MachinePath("Desktop"), ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (!IsValidWindowsName(name)) continue;
+    const std::string name = WindowsNameOf(entry.path().filename().string());
     if (!(flags & SHCONTF_INCLUDEHIDDEN) && name[0] == '.') continue;
     const bool folder = entry.is_directory(ignored);
     if ((folder && (flags & SHCONTF_FOLDERS)) || (!folder && (flags & SHCONTF_NONFOLDERS))) files.push_back(name);

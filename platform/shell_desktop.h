@@ -5,7 +5,7 @@
 // Desktop folder. My Computer is a namespace item of its own, found by SHGetSpecialFolderLocation.
 //
 // Item IDs of the desktop are one element each: a kind byte ('N' a namespace class, 'F' a file of
-// the Desktop folder) and the class's registry form or the file's name, NUL-terminated. They come
+// the Desktop folder) and the class's registry form or the file's Windows name, NUL-terminated. They come
 // from the task allocator; the receiver frees them. Thread-safe.
 #pragma once
 

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/host_names.h"
 #include "platform/ui/message_box.h"
 
 namespace emberbox::platform::ui {
 
 namespace {
 
-// Win32 texts break paragraphs with CR characters; a terminal wants line feeds.
-std::string TerminalText(std::string text) {
+// Win32 texts break paragraphs with CR characters; a terminal wants line feeds. The paths and names in
+// them are shown as the host names them, never in their Windows form.
+std::string TerminalText(std::string_view windows_text) {
+  const std::string text = HostFormOfPath(windows_text);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
@@ -107,7 +110,7 @@ int TerminalBackend::MessageBox(const MessageBoxRequest& request) {
     line_open_ = false;
   }
   // The caption, then the text; a prompt goes on the text's last line.
-  std::fprintf(options_.out, "%s\n%s", request.caption.c_str(), TerminalText(request.text).c_str());
+  std::fprintf(options_.out, "%s\n%s", TerminalText(request.caption).c_str(), TerminalText(request.text).c_str());
   std::vector<Choice> choices;
   for (auto& [label, answer] : Buttons(request.type)) choices.push_back({label, answer});
   if (choices.size() == 1) {
@@ -143,7 +146,7 @@ int TerminalBackend::MessageBox(const MessageBoxRequest& request) {
 
 void TerminalBackend::Draw(Form& form, bool final) {
   auto now = std::chrono::steady_clock::now();
-  std::string line = form.StatusLine();
+  std::string line = TerminalText(form.StatusLine());
   if (out_is_tty_) {
     if (!final && now - last_draw_ < kTerminalInterval) return;
     int width = Width() - 1;
@@ -189,7 +192,7 @@ void TerminalBackend::RunModal(Form& form) {
     std::fputs("\n", options_.out);
     line_open_ = false;
   }
-  std::fprintf(options_.out, "%s\n", form.caption().c_str());
+  std::fprintf(options_.out, "%s\n", TerminalText(form.caption()).c_str());
   std::vector<Control*> buttons;
   std::function<void(Control&)> walk = [&](Control& c) {
     if (c.kind() == ControlKind::kLabel && c.visible() && !c.caption().empty()) {

@@ -5,7 +5,8 @@
 // it without asking; with no TTY to ask on, a message box gets its default answer (No for every
 // question of this system) and a dialog its cancel button's, and the output says so. When stderr is not a terminal, a form's
 // status is written as plain lines, at most one every two seconds and once when it is hidden, so a log
-// is not flooded.
+// is not flooded. Every text is shown with the host's names (host_names.h) in place of their Windows
+// forms.
 #pragma once
 
 #include <chrono>

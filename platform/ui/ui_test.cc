@@ -205,5 +205,17 @@ TEST(TerminalBackendTest, ProgressInALogIsNotFlooded) {
   EXPECT_EQ(said, "status 0\nstatus 1000\n");
 }
 
+TEST(TerminalBackendTest, ShowsTheHostsNames) {
+  std::FILE* out = std::tmpfile();
+  SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
+  MessageBoxA(nullptr, "Cannot delete C:\\a\uF03A b\\q\uF03F.txt", "Error", MB_OK);
+  SetBackend(nullptr);
+  std::rewind(out);
+  char text[512] = {};
+  std::string said(text, std::fread(text, 1, sizeof text - 1, out));
+  std::fclose(out);
+  EXPECT_EQ(said, "Error\nCannot delete C:\\a: b\\q?.txt\n");
+}
+
 }  // namespace
 }  // namespace emberbox::platform::ui
