@@ -301,4 +301,29 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
   return true;
 }
 
+DWORD FinalWindowsPath(std::string_view path, std::string* final_path) {
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(path, &resolved)) return error;
+  if (resolved.is_root) return ERROR_INVALID_NAME;
+  // Links are followed only while they stay on the drive: the folder lies below the drive's folder.
+  if (!IsBelow(resolved.parent, resolved.root)) return ERROR_ACCESS_DENIED;
+  std::string out{resolved.letter, ':'};
+  std::string_view below(resolved.parent);
+  below.remove_prefix(std::min(below.size(), resolved.root.size()));
+  while (!below.empty()) {
+    if (below.front() == '/') {
+      below.remove_prefix(1);
+      continue;
+    }
+    const size_t slash = below.find('/');
+    out += '\\';
+    out += WindowsNameOf(below.substr(0, slash));
+    below.remove_prefix(slash == std::string_view::npos ? below.size() : slash);
+  }
+  out += '\\';
+  out += WindowsNameOf(resolved.name);
+  *final_path = std::move(out);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace emberbox::platform

@@ -73,6 +73,12 @@ enum class LastLink {
 bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error,
                        LastLink last_link = LastLink::kKept);
 
+// The Windows path that `path` leads to once the links on the way are followed (the last name is kept,
+// as every operation on it acts on a link itself): "C:\Docs\link\a.txt" -> "C:\EMBERIZE\a.txt" when
+// C:\Docs\link leads to C:\EMBERIZE. ERROR_SUCCESS, or the Win32 error of ResolveWindowsPath (also
+// for a drive root, which has no last name to keep).
+DWORD FinalWindowsPath(std::string_view path, std::string* final_path);
+
 // Case-insensitive comparison of two names or paths, the way the system compares paths: ASCII letters
 // ignore their case, other bytes compare as they are. FoldCase gives the form that compares equal
 // exactly when the texts do, for hashing.

@@ -114,6 +114,27 @@ TEST(ResolveWindowsPathTest, NeverLeavesTheDrive) {
   ASSERT_EQ(ResolveWindowsPath("C:\\file-link", &resolved), ERROR_SUCCESS);
   EXPECT_EQ(resolved.host, machine.Host('C', "file-link"));
   EXPECT_FALSE(FollowsInside(resolved.host, resolved.root));
+
+  // The Windows path a path leads to: the links on the way followed, the last name kept as it is.
+  MakeHostFolders(machine.Host('C', "inner/a: b"));
+  struct Case {
+    const char* path;
+    DWORD error;
+    const char* final_path;
+  } cases[] = {
+      {"C:\\in\\x.txt", ERROR_SUCCESS, "C:\\inner\\x.txt"},
+      {"c:\\IN\\a\uF03A b\\in", ERROR_SUCCESS, "C:\\inner\\a\uF03A b\\in"},
+      {"C:\\in", ERROR_SUCCESS, "C:\\in"},
+      {"C:\\out\\secret.txt", ERROR_ACCESS_DENIED, ""},
+      {"C:\\", ERROR_INVALID_NAME, ""},
+  };
+  for (const Case& c : cases) {
+    std::string final_path;
+    EXPECT_EQ(FinalWindowsPath(c.path, &final_path), c.error) << c.path;
+    if (c.error == ERROR_SUCCESS) {
+      EXPECT_EQ(final_path, c.final_path) << c.path;
+    }
+  }
 }
 
 TEST(HostToWindowsPathTest, MapsThroughTheLongestDrivePrefix) {

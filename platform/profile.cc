@@ -86,7 +86,7 @@ bool ReadAll(const std::string& host, std::string* text, bool* exists) {
 // Replaces `host` with `text`: temporary file, same permissions and extended attributes, synced,
 // renamed over. False with the last error set.
 bool ReplaceFile(const std::string& host, const std::string& text, bool exists) {
-  std::string temp = host + ".emberbox-tmp-" + std::to_string(getpid());
+  std::string temp = host + emberbox::platform::kProfileTempSuffix + std::to_string(getpid());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);

@@ -19,3 +19,11 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
 // Sets `key` in `section` to `value`, creating the file and the section when missing. A null `value`
 // removes the key, a null `key` removes the whole section.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file_name);
+
+namespace emberbox::platform {
+
+// A write of a profile file goes first to a temporary file beside it, named after the file with this
+// suffix and the writer's process id ("desktop.ini.emberbox-tmp-4242"), until it takes the file's place.
+inline constexpr char kProfileTempSuffix[] = ".emberbox-tmp-";
+
+}  // namespace emberbox::platform

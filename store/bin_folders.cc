@@ -65,16 +65,13 @@ bool IsInBinFolder(const std::string& path) {
   std::vector<std::string> components;
   if (platform::SplitWindowsPath(path, false, &letter, &components) != ERROR_SUCCESS) return false;
   if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
-  // A link on the way may lead into the bin folder (only of its own drive: no link leads off it). The
-  // folder the path resolves to lies below the drive's folder; its first folder there tells.
-  platform::ResolvedPath resolved;
-  if (platform::ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.parent == resolved.root ||
-      !platform::IsBelow(resolved.parent, resolved.root)) {
+  // A link on the way may lead into a bin folder: the path it leads to tells.
+  std::string final_path;
+  if (platform::FinalWindowsPath(path, &final_path) != ERROR_SUCCESS ||
+      platform::SplitWindowsPath(final_path, false, &letter, &components) != ERROR_SUCCESS) {
     return false;
   }
-  std::string_view below = resolved.parent;
-  below.remove_prefix(resolved.root == "/" ? 1 : resolved.root.size() + 1);
-  return platform::EqualsIgnoreCase(below.substr(0, below.find('/')), kBinFolderName);
+  return components.size() > 1 && platform::EqualsIgnoreCase(components[0], kBinFolderName);
 }
 
 bool IsBinFolderFile(std::string_view name) {
@@ -83,7 +80,7 @@ bool IsBinFolderFile(std::string_view name) {
   };
   const std::string index = kIndexFileName, ini = kDesktopIniName;
   return platform::EqualsIgnoreCase(name, index) || platform::EqualsIgnoreCase(name, ini) ||
-         platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + ".emberbox-tmp-");
+         platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + platform::kProfileTempSuffix);
 }
 
 std::string BinFolderPath(char drive) { return std::string{drive, ':', '\\'} + kBinFolderName; }
