@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "platform/com.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "settings/settings.h"
 
@@ -26,10 +27,7 @@ struct OptionsArguments {
 };
 
 // The value has been checked to be on or off, in any case.
-bool IsOn(std::string value) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value == "on";
-}
+bool IsOn(const std::string& value) { return platform::EqualsIgnoreCase(value, "on"); }
 
 const char* OnOff(bool value) { return value ? "on" : "off"; }
 

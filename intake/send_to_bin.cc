@@ -11,6 +11,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
+#include "platform/paths.h"
 #include "platform/shell_file_operation.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_run.h"
@@ -28,10 +29,7 @@ constexpr size_t kPathField = 260;
 // A path and the two NULs of a one-path list must fit the move's 260-byte buffers.
 constexpr size_t kLongestMovedPath = kPathField - 2;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Upper(std::string_view text) { return platform::UpperCase(text); }
 
 // The drive part of a path: "C:", "\\server\share", or "".
 std::string DrivePart(const std::string& path) {

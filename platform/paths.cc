@@ -77,6 +77,14 @@ std::string FoldCase(std::string_view text) {
   return out;
 }
 
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
 size_t IgnoreCaseHash::operator()(std::string_view text) const {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
   for (char c : text) hash = (hash ^ Fold(static_cast<unsigned char>(c))) * 1099511628211ull;

@@ -83,6 +83,8 @@ DWORD FinalWindowsPath(std::string_view path, std::string* final_path);
 // ignore their case, other bytes compare as they are. FoldCase gives the form that compares equal
 // exactly when the texts do, for hashing.
 std::string FoldCase(std::string_view text);
+// The text with its ASCII letters in upper case, as the system upper-cases paths and names.
+std::string UpperCase(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 int CompareIgnoreCase(std::string_view a, std::string_view b);
 

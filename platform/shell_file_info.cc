@@ -10,6 +10,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
+#include "platform/paths.h"
 #include "platform/last_error.h"
 #include "platform/shell_desktop.h"
 #include "platform/shell_type_registry.h"
@@ -20,11 +21,7 @@ namespace {
 
 constexpr char kMimeFolder[] = "/usr/share/mime";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string Lower(std::string_view s) { return FoldCase(s); }
 
 // shared-mime-info, read once per process: "*.ext" globs to MIME types, and each type's description.
 class MimeDatabase {
@@ -112,9 +109,7 @@ FileLook LookOfName(std::string_view name, bool is_folder) {
   look.type_name = RegisteredTypeName("." + extension);
   if (look.type_name.empty() && !mime.empty()) look.type_name = MimeDatabase::Instance().CommentOf(mime);
   if (look.type_name.empty()) {
-    std::string upper = extension;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    look.type_name = upper + " File";
+    look.type_name = UpperCase(extension) + " File";
   }
   if (look.type_name.size() > 79) look.type_name.resize(79);
   return look;

@@ -26,6 +26,7 @@
 
 #include "platform/last_error.h"
 #include "platform/machine.h"
+#include "platform/paths.h"
 
 using namespace emberbox::platform;
 
@@ -100,11 +101,7 @@ pid_t ParseSocketName(const std::string& name) {
   return pid;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+bool SameText(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
 
 void CloseDescriptor(int fd) {
   if (fd >= 0) close(fd);

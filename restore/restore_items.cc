@@ -147,9 +147,7 @@ bool IsFromRecycleBin(const std::string& original_path) {
   const std::string path = store::TrimPath(original_path);
   std::string folder = path.substr(0, path.find_last_of('\\') + 1);
   if (folder.size() < 11) return false;
-  std::string part = folder.substr(3, 8);
-  for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return part == "RECYCLED";
+  return platform::EqualsIgnoreCase(std::string_view(folder).substr(3, 8), "RECYCLED");
 }
 
 std::vector<RestoreOutcome> RestoreItems(const std::vector<RestoreItem>& items) { return RestoreAll(items, ""); }
