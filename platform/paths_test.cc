@@ -33,6 +33,11 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
       {"C:\\a\"b", ERROR_INVALID_NAME, ""},
       {"C:\\a\x01", ERROR_INVALID_NAME, ""},
       {"C:\\a|b", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\C:\\Docs\\a.txt", ERROR_SUCCESS, "Docs|a.txt"},
+      {"\\\\?\\C:", ERROR_SUCCESS, ""},
+      {"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH, ""},
+      {"\\\\?\\Docs", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\C:\\a?b", ERROR_INVALID_NAME, ""},
   };
   for (const auto& c : cases) {
     char letter = 0;
@@ -51,6 +56,11 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
   std::string longest = "C:\\" + std::string(256, 'x');  // 259 characters
   EXPECT_EQ(SplitWindowsPath(longest, false, &letter, &parts), ERROR_SUCCESS);
   EXPECT_EQ(SplitWindowsPath(longest + "y", false, &letter, &parts), ERROR_FILENAME_EXCED_RANGE);
+  // The long form has no such limit.
+  std::string deep = "\\\\?\\C:";
+  for (int i = 0; i < 40; ++i) deep += "\\" + std::string(100, 'd');
+  EXPECT_EQ(SplitWindowsPath(deep, false, &letter, &parts), ERROR_SUCCESS);
+  EXPECT_EQ(parts.size(), 40u);
 }
 
 TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
@@ -72,6 +82,7 @@ TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
       {"C:\\docs\\new.txt", ERROR_FILE_NOT_FOUND, "Docs/new.txt"},
       {"C:\\docs\\none\\new.txt", ERROR_PATH_NOT_FOUND, "Docs/none/new.txt"},
       {"C:\\docs\\exact.txt\\x", ERROR_PATH_NOT_FOUND, "Docs/exact.txt/x"},
+      {"\\\\?\\c:\\docs\\sub\\report.txt", ERROR_SUCCESS, "Docs/Sub/Report.TXT"},
   };
   for (const auto& c : cases) {
     ResolvedPath resolved;
@@ -99,6 +110,7 @@ TEST(ResolveWindowsPathTest, NeverLeavesTheDrive) {
   ResolvedPath resolved;
   EXPECT_EQ(ResolveWindowsPath("C:\\out\\secret.txt", &resolved), ERROR_ACCESS_DENIED);
   EXPECT_EQ(ResolveWindowsPath("C:\\inner\\..\\..\\outside", &resolved), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ResolveWindowsPath("\\\\?\\C:\\inner\\..\\..\\outside", &resolved), ERROR_ACCESS_DENIED);
   // A link that stays on the drive is followed.
   ASSERT_EQ(ResolveWindowsPath("C:\\in\\x.txt", &resolved), ERROR_SUCCESS);
   EXPECT_EQ(resolved.host, machine.Host('C', "inner/x.txt"));
