@@ -304,9 +304,9 @@ class KillTest : public ::testing::Test {
 };
 
 const char* PointName(char point) {
-  static const char* names[] = {"write", "flush", "create", "rename", "delete", "registry"};
+  static const char* names[] = {"write", "flush", "create", "rename", "delete", "registry", "file size"};
   int i = point - '0';
-  return i >= 0 && i < 6 ? names[i] : "?";
+  return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "?";
 }
 
 TEST_F(KillTest, NoKillLosesAnItemOrItsWayBack) {

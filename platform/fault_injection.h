@@ -17,6 +17,7 @@ enum class FaultPoint {
   kRename,    // MoveFileExA and SHFileOperationA's move
   kDelete,    // DeleteFileA and SHFileOperationA's delete
   kRegistry,  // a registry write
+  kFileSize,  // GetFileSizeEx: the size of an open file cannot be read
 };
 
 using FaultHook = std::function<bool(FaultPoint point)>;
