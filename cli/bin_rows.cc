@@ -279,11 +279,14 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
   return errors->empty();
 }
 
-void UseTerminal(bool yes, std::map<std::string, int> answers) {
+platform::ui::TerminalBackend* UseTerminal(bool yes, std::map<std::string, int> answers) {
   platform::ui::TerminalBackend::Options options;
   options.assume_yes = yes;
   options.answers = std::move(answers);
-  platform::ui::SetBackend(std::make_unique<platform::ui::TerminalBackend>(options));
+  auto backend = std::make_unique<platform::ui::TerminalBackend>(options);
+  platform::ui::TerminalBackend* terminal = backend.get();
+  platform::ui::SetBackend(std::move(backend));
+  return terminal;
 }
 
 }  // namespace emberbox::cli

@@ -10,6 +10,10 @@
 
 #include "view/item_columns.h"
 
+namespace emberbox::platform::ui {
+class TerminalBackend;
+}
+
 namespace emberbox::cli {
 
 // What the bin's record of an item holds that the command line shows or acts on.
@@ -44,7 +48,8 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::vector<std::string>* errors);
 
 // Installs the terminal as the window library's backend; `yes` answers every question Yes, `answers`
-// the questions of those captions.
-void UseTerminal(bool yes, std::map<std::string, int> answers = {});
+// the questions of those captions. The backend stays the window library's; it tells what each question
+// was answered.
+platform::ui::TerminalBackend* UseTerminal(bool yes, std::map<std::string, int> answers = {});
 
 }  // namespace emberbox::cli

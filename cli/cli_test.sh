@@ -98,12 +98,41 @@ expect "what is left" 0 '["Old"]' -- bash -c "'$emberbox' list --json | tr -d ' 
 
 printf 'stray' >"$HOME/EMBERIZE/stray.bin"
 expect "empty: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" empty
+# Answered No, a run with options changes nothing either: no settings value is stored behind one's back.
+"$emberbox" reg delete "$key" ShowIndicator && "$emberbox" reg set "$key" ShredCount --type sz --data 5
+for options in "--passes 2" "--fill 1" "--no-progress"; do
+  expect "empty $options answered No" 1 "" -- setsid -w "$emberbox" empty $options
+  expect "... leaves the settings as they were" 0 "    ShredCount    REG_SZ    5" -- bash -c \
+    "'$emberbox' reg query '$key' | grep -E 'ShredCount|ShowIndicator'"
+done
+expect "empty --keep answered No" 1 "" -- setsid -w "$emberbox" empty --keep
+grep -q "Nothing was overwritten." "$root/stderr" && ! grep -q "Overwrote" "$root/stderr" ||
+  { echo "FAIL empty --keep answered No said: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+# Without --passes the stored count is taken as the run takes it: -1 is no pass, not 65,535 of them.
+"$emberbox" reg set "$key" ShredCount --type dword --data 0xffffffff
+expect "empty --keep with a stored count of -1" 0 "" -- "$emberbox" empty --yes --keep --fill 65 --no-progress
+[ "$(cat "$HOME/EMBERIZE/stray.bin")" = stray ] || { echo "FAIL a stored count of -1 overwrote"; failures=$((failures + 1)); }
+"$emberbox" reg set "$key" ShredCount --type dword --data 1
 expect "empty --yes --passes 2 shreds everything, listed or not" 0 "" -- "$emberbox" empty --yes --passes 2
 [ "$(ls -A "$HOME/EMBERIZE")" = "$(printf 'desktop.ini\ninfo.shr')" ] && [ ! -s "$HOME/EMBERIZE/info.shr" ] || {
   echo "FAIL empty left: $(ls -A "$HOME/EMBERIZE")"
   failures=$((failures + 1))
 }
 expect "an empty bin has nothing to empty" 0 "" -- "$emberbox" empty --yes
+
+# A binned folder holding a file beyond the host's path limit, which no call by path reaches: nothing of
+# it is deleted unwritten, the run says why, and the count tells the truth.
+mkdir "$HOME/EMBERIZE/C5"
+(cd "$HOME/EMBERIZE/C5" && for _ in $(seq 24); do mkdir "$(printf 'd%.0s' $(seq 200))" && cd d* || exit 1; done &&
+  printf secret >deep.txt)
+printf 'x' >"$HOME/EMBERIZE/C6.txt"
+expect "empty: a folder the run cannot see whole stays in the bin" 1 "" -- "$emberbox" empty --yes
+grep -qF 'c:\EMBERIZE\C5: The file cannot be accessed by the system.' "$root/stderr" &&
+  grep -q "Shredded 1 of 2 item(s)." "$root/stderr" ||
+  { echo "FAIL empty did not tell what it left: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+[ "$(find "$HOME/EMBERIZE/C5" -name deep.txt -execdir cat {} \;)" = secret ] && [ ! -e "$HOME/EMBERIZE/C6.txt" ] ||
+  { echo "FAIL the folder was not kept whole, or the file not shredded"; failures=$((failures + 1)); }
+rm -rf "$HOME/EMBERIZE/C5"
 
 printf 'draft' >"$HOME/draft.txt"
 expect "send: each path that cannot be sent is told; the others are still sent" 1 "" \

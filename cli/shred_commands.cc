@@ -1,4 +1,5 @@
 // emberbox empty and emberbox shred: destroying what lies in the bin, for good.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "cli/command.h"
 #include "cli/module.h"
 #include "platform/file_attributes.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/terminal_backend.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "shred/shred_run.h"
@@ -44,7 +47,7 @@ struct EmptyArguments {
 };
 
 int Empty(const EmptyArguments& a) {
-  UseTerminal(a.yes);
+  platform::ui::TerminalBackend* terminal = UseTerminal(a.yes);
   store::PrepareBinFolders();
   std::vector<std::string> entries = shred::BinEntries();
   if (entries.empty()) {
@@ -52,13 +55,14 @@ int Empty(const EmptyArguments& a) {
     return kExitOk;
   }
   // Without any option the settings decide; with one, a whole options record is passed, the rest of
-  // it from the settings and the run's own defaults.
+  // it from the settings and the run's own defaults. The settings are only looked at here: until the
+  // question is answered Yes nothing may change, and the run itself stores what it must.
   std::optional<EmberboxShredOptions> options;
   if (a.passes || a.fill || a.keep || a.progress || a.no_progress) {
-    settings::ShredRunSettings stored;
-    settings::ReadShredRunSettings(&stored);
-    options = EmberboxShredOptions{static_cast<std::uint16_t>(a.passes ? *a.passes : stored.pass_count),
-                                   static_cast<std::uint8_t>(a.keep ? 0 : 1),
+    const settings::ShredRunSettings stored = settings::PeekShredRunSettings();
+    // The stored count as the run takes it: none or fewer is no pass, and the record holds 65535 at most.
+    const LONG passes = a.passes ? *a.passes : std::clamp<LONG>(stored.pass_count, 0, 65535);
+    options = EmberboxShredOptions{static_cast<std::uint16_t>(passes), static_cast<std::uint8_t>(a.keep ? 0 : 1),
                                    static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
                                    static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
   }
@@ -70,6 +74,19 @@ int Empty(const EmptyArguments& a) {
   }
   module.ShredAllItems(options ? &*options : nullptr);
   if (a.keep) {
+    if (terminal->AnswerGiven(shred::kShredQuestionCaption) != IDYES) {
+      std::cerr << "Nothing was overwritten.\n";
+      return kExitFailure;
+    }
+    // The run names what it could not overwrite in its notice, shown above.
+    if (terminal->AnswerGiven(shred::kShredReportCaption) != 0) {
+      std::cerr << "Not every item in the bin was overwritten (see above).\n";
+      return kExitFailure;
+    }
+    if (options->Passes == 0) {
+      std::cerr << "Nothing was overwritten: the pass count is 0; the items stay in the bin (--keep).\n";
+      return kExitOk;
+    }
     std::cerr << "Overwrote the items in the bin; they stay there (--keep).\n";
     return kExitOk;
   }

@@ -184,7 +184,8 @@ Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::S
     int reached = 0;
     if (kill_at > 0) {
       platform::SetFaultHook([&reached, kill_at, fd = report[1]](platform::FaultPoint point) {
-        if (point == platform::FaultPoint::kShellInfo) return false;  // nothing durable happens there
+        // Reads: nothing durable happens there.
+        if (point == platform::FaultPoint::kShellInfo || point == platform::FaultPoint::kFileSize) return false;
         if (++reached == kill_at) {
           char kind = static_cast<char>('0' + static_cast<int>(point));
           if (write(fd, &kind, 1) != 1) _exit(3);
@@ -305,9 +306,9 @@ class KillTest : public ::testing::Test {
 };
 
 const char* PointName(char point) {
-  static const char* names[] = {"write", "flush", "create", "rename", "delete", "registry"};
+  static const char* names[] = {"write", "flush", "create", "rename", "delete", "registry", "shell info", "file size"};
   int i = point - '0';
-  return i >= 0 && i < 6 ? names[i] : "?";
+  return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "?";
 }
 
 TEST_F(KillTest, NoKillLosesAnItemOrItsWayBack) {

@@ -18,6 +18,7 @@ enum class FaultPoint {
   kDelete,    // DeleteFileA and SHFileOperationA's delete
   kRegistry,  // a registry write
   kShellInfo,  // SHGetFileInfoA: answers as for an item it does not know (nothing durable: no crash point)
+  kFileSize,  // GetFileSizeEx: the size of an open file cannot be read
 };
 
 using FaultHook = std::function<bool(FaultPoint point)>;

@@ -3,7 +3,8 @@
 // Read-only is the absence of the owner's write permission on a file (as Wine keeps it); hidden,
 // system and archive, and read-only on a folder, live in the extended attribute
 // "user.emberbox.attributes". A symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT (plus
-// FILE_ATTRIBUTE_DIRECTORY when it points at a folder) and is never followed.
+// FILE_ATTRIBUTE_DIRECTORY when it points at a folder) and is never followed. A fifo, socket or device
+// reports FILE_ATTRIBUTE_REPARSE_POINT alone: it has no content that a file call could open.
 //
 // The platform enforces Win32's rules itself, so they hold for root as well: a read-only file cannot
 // be opened for writing or deleted.

@@ -86,6 +86,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
       if (!FollowsInside(resolved.host, resolved.root)) return Fail(ERROR_ACCESS_DENIED);
     }
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode)) return Fail(ERROR_CANT_ACCESS_FILE);  // a fifo, socket or device
     if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
     const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     if (IsReadOnlyFile(st) && (write || truncating)) return Fail(ERROR_ACCESS_DENIED);
@@ -104,7 +105,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
       FaultAt(FaultPoint::kCreate)) {
     return Fail(ERROR_GEN_FAILURE);
   }
-  int flags = O_CLOEXEC | O_NOCTTY;
+  // Never waiting on a fifo put in the file's place meanwhile: what was opened is checked below.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;  // a link put there since
   bool created = false;
@@ -122,6 +124,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
     if (fd < 0 && write && errno == EACCES) fd = open(resolved.host.c_str(), flags | O_WRONLY);
     if (fd < 0) return Fail(errno == ELOOP ? ERROR_CANT_ACCESS_FILE : Win32ErrorFromErrno(errno));
   }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return Fail(ERROR_CANT_ACCESS_FILE);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!AcquireShareLocks(fd, access, share)) {
     close(fd);
     return Fail(ERROR_SHARING_VIOLATION);
@@ -253,6 +261,27 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high) {
   if (size_high) *size_high = static_cast<DWORD>(size >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(size);
+}
+
+BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (FaultAt(FaultPoint::kFileSize)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(file->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  size->QuadPart = st.st_size;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL SetEndOfFile(HANDLE handle) {

@@ -26,7 +26,9 @@ constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 // Opens or creates a file. Folders cannot be opened (ERROR_ACCESS_DENIED), nor can a read-only file be
 // opened for writing or truncated. A link is followed only while its target stays inside the drive;
 // with FILE_FLAG_OPEN_REPARSE_POINT it is never followed, and a link cannot be opened at all
-// (ERROR_CANT_ACCESS_FILE): a link has no content of its own here.
+// (ERROR_CANT_ACCESS_FILE): a link has no content of its own here. Only regular files are opened: a
+// fifo, socket or device (a reparse point, see file_attributes.h) is refused with
+// ERROR_CANT_ACCESS_FILE, also when one takes the file's place while it is being opened.
 // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file existed, else ERROR_SUCCESS.
 // The new file's attributes come from the attribute bits of `flags_and_attributes`.
 HANDLE CreateFileA(LPCSTR path, DWORD desired_access, DWORD share_mode, void* security_attributes,
@@ -40,6 +42,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD move_method);
 DWORD GetFileSize(HANDLE file, LPDWORD size_high);
+// The file's size in `size`; FALSE with the last error when it cannot be read.
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL SetEndOfFile(HANDLE file);
 
 // Flushes the file's data and metadata to the disk.

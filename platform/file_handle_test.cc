@@ -83,6 +83,30 @@ TEST_F(FileHandleTest, RefusesFoldersReadOnlyFilesAndLinksOffTheDrive) {
   EXPECT_EQ(ReadHostFile(outside), "secret");
 }
 
+TEST_F(FileHandleTest, OnlyRegularFilesAreOpenedAndNeverThroughALinkWhenAskedSo) {
+  ASSERT_EQ(symlink(machine_.Host('C', "a.txt").c_str(), machine_.Host('C', "link").c_str()), 0);
+  ASSERT_EQ(mkfifo(machine_.Host('C', "fifo").c_str(), 0666), 0);
+  struct Case {
+    const char* path;
+    DWORD flags;
+    DWORD access;
+  } cases[] = {
+      {"C:\\link", FILE_FLAG_OPEN_REPARSE_POINT, GENERIC_READ | GENERIC_WRITE},
+      {"C:\\fifo", FILE_FLAG_OPEN_REPARSE_POINT, GENERIC_READ | GENERIC_WRITE},
+      {"C:\\fifo", 0, GENERIC_READ},  // no reader waits for a writer that never comes
+      {"C:\\fifo", 0, GENERIC_WRITE},
+  };
+  for (const Case& c : cases) {
+    for (DWORD disposition : {OPEN_EXISTING, TRUNCATE_EXISTING}) {
+      if (disposition == TRUNCATE_EXISTING && !(c.access & GENERIC_WRITE)) continue;
+      HANDLE h = CreateFileA(c.path, c.access, 0, nullptr, disposition, c.flags, nullptr);
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path << " " << c.flags << " " << disposition;
+      EXPECT_EQ(GetLastError(), ERROR_CANT_ACCESS_FILE) << c.path;
+    }
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "hello");  // the link's target untouched
+}
+
 TEST_F(FileHandleTest, ReadWriteSeekAndSizeBeyond4GiB) {
   HANDLE h = CreateFileA("C:\\big.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -95,6 +119,9 @@ TEST_F(FileHandleTest, ReadWriteSeekAndSizeBeyond4GiB) {
   DWORD size_high = 0;
   EXPECT_EQ(GetFileSize(h, &size_high), 13u);
   EXPECT_EQ(size_high, 1u);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, (LONGLONG{1} << 32) + 13);
   high = 1;
   SetFilePointer(h, 11, &high, FILE_BEGIN);
   char buffer[8] = {};

@@ -99,6 +99,14 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
     info->attributes = FILE_ATTRIBUTE_REPARSE_POINT | (to_dir ? FILE_ATTRIBUTE_DIRECTORY : 0);
     return true;
   }
+  if (!S_ISREG(sx.stx_mode) && !S_ISDIR(sx.stx_mode)) {
+    // A fifo, socket or device has no content a file call may open here: like a link it is a reparse
+    // point (as Windows marks the special files of its Linux subsystem), handled as itself.
+    Fill(sx, 0, false, {}, info);
+    info->size = 0;
+    info->attributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    return true;
+  }
   // Most files carry neither attribute: one listing of the names tells, and only those there are read.
   char names[1024];
   ssize_t listed = llistxattr(host.c_str(), names, sizeof names);

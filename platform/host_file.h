@@ -16,7 +16,7 @@ struct HostFileInfo {
   FILETIME creation{};
   FILETIME last_access{};
   FILETIME last_write{};
-  std::uint64_t size = 0;  // 0 for folders and links
+  std::uint64_t size = 0;  // 0 for folders, links and special files
   bool is_link = false;
   bool is_directory = false;  // a folder, or a link to one
 };

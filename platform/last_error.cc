@@ -73,6 +73,8 @@ const char* Win32ErrorMessage(DWORD error) {
     case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
     case ERROR_MORE_DATA: return "More data is available.";
     case ERROR_DIRECTORY: return "The directory name is invalid.";
+    case ERROR_REQUEST_ABORTED: return "The request was aborted.";
+    case ERROR_CANT_ACCESS_FILE: return "The file cannot be accessed by the system.";
     case ERROR_CANT_RESOLVE_FILENAME: return "The name of the file cannot be resolved by the system.";
     case ERROR_BAD_CONFIGURATION: return "The configuration data for this product is corrupt.";
     default: return "A device attached to the system is not functioning.";

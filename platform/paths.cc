@@ -130,6 +130,12 @@ bool IsValidWindowsName(std::string_view name) {
 DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
                        std::vector<std::string>* components) {
   components->clear();
+  // The long form "\\?\C:\..." names the same path without the MAX_PATH limit.
+  const bool long_form = path.starts_with("\\\\?\\");
+  if (long_form) {
+    path.remove_prefix(4);
+    if (path.size() >= 4 && EqualsIgnoreCase(path.substr(0, 4), "UNC\\")) return ERROR_BAD_NETPATH;
+  }
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return ERROR_BAD_NETPATH;
   if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
     return ERROR_INVALID_NAME;
@@ -156,7 +162,7 @@ DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter
   }
   for (const auto& part : *components) length += part.size() + 1;
   if (!components->empty()) --length;
-  if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  if (length >= MAX_PATH && !long_form) return ERROR_FILENAME_EXCED_RANGE;
   return ERROR_SUCCESS;
 }
 

@@ -33,7 +33,8 @@ struct ResolvedPath {
 
 // Resolves `path`. On failure returns the Win32 error (ERROR_INVALID_NAME for a malformed path or a
 // character Windows does not allow, ERROR_INVALID_DRIVE for a letter without a drive,
-// ERROR_BAD_NETPATH for a UNC path, ERROR_FILENAME_EXCED_RANGE at MAX_PATH and beyond,
+// ERROR_BAD_NETPATH for a UNC path, ERROR_FILENAME_EXCED_RANGE at MAX_PATH and beyond unless the path
+// is in the long form (see SplitWindowsPath),
 // ERROR_ACCESS_DENIED for a path that would leave its drive) and leaves `out` unspecified.
 // A missing path is not a failure: see ResolvedPath::missing.
 DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
@@ -47,7 +48,8 @@ bool IsBelow(std::string_view host, std::string_view root);
 // Splits "C:\a\b" into its drive letter and its cleaned components; ERROR_SUCCESS or the Win32 error.
 // Empty components and "." are dropped, ".." climbs (ERROR_ACCESS_DENIED above the root), trailing
 // dots and blanks of a component are dropped as Win32 does. With `allow_wildcards` the last component
-// may hold '*' and '?'.
+// may hold '*' and '?'. A path of MAX_PATH characters or more is refused (ERROR_FILENAME_EXCED_RANGE)
+// unless it is in the long form "\\?\C:\...", which only the host's own limits bound.
 DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
                        std::vector<std::string>* components);
 

@@ -33,6 +33,11 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
       {"C:\\a\"b", ERROR_INVALID_NAME, ""},
       {"C:\\a\x01", ERROR_INVALID_NAME, ""},
       {"C:\\a|b", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\C:\\Docs\\a.txt", ERROR_SUCCESS, "Docs|a.txt"},
+      {"\\\\?\\C:", ERROR_SUCCESS, ""},
+      {"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH, ""},
+      {"\\\\?\\Docs", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\C:\\a?b", ERROR_INVALID_NAME, ""},
   };
   for (const auto& c : cases) {
     char letter = 0;
@@ -51,6 +56,11 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
   std::string longest = "C:\\" + std::string(256, 'x');  // 259 characters
   EXPECT_EQ(SplitWindowsPath(longest, false, &letter, &parts), ERROR_SUCCESS);
   EXPECT_EQ(SplitWindowsPath(longest + "y", false, &letter, &parts), ERROR_FILENAME_EXCED_RANGE);
+  // The long form has no such limit.
+  std::string deep = "\\\\?\\C:";
+  for (int i = 0; i < 40; ++i) deep += "\\" + std::string(100, 'd');
+  EXPECT_EQ(SplitWindowsPath(deep, false, &letter, &parts), ERROR_SUCCESS);
+  EXPECT_EQ(parts.size(), 40u);
 }
 
 TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
@@ -80,6 +90,7 @@ TEST(ResolveWindowsPathTest, FindsComponentsIgnoringCase) {
       {"C:\\Docs\\a\uF03A b\\\uF0FF.bin", ERROR_SUCCESS, "Docs/a: b/\xFF.bin"},
       {"C:\\Docs\\a\uF03A b\\new\uF03F", ERROR_FILE_NOT_FOUND, "Docs/a: b/new?"},
       {"C:\\Docs\\\uF02E\uF02E", ERROR_FILE_NOT_FOUND, "Docs/\uF02E\uF02E"},  // never ".."
+      {"\\\\?\\c:\\docs\\sub\\report.txt", ERROR_SUCCESS, "Docs/Sub/Report.TXT"},
   };
   for (const auto& c : cases) {
     ResolvedPath resolved;
@@ -107,6 +118,7 @@ TEST(ResolveWindowsPathTest, NeverLeavesTheDrive) {
   ResolvedPath resolved;
   EXPECT_EQ(ResolveWindowsPath("C:\\out\\secret.txt", &resolved), ERROR_ACCESS_DENIED);
   EXPECT_EQ(ResolveWindowsPath("C:\\inner\\..\\..\\outside", &resolved), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ResolveWindowsPath("\\\\?\\C:\\inner\\..\\..\\outside", &resolved), ERROR_ACCESS_DENIED);
   // A link that stays on the drive is followed.
   ASSERT_EQ(ResolveWindowsPath("C:\\in\\x.txt", &resolved), ERROR_SUCCESS);
   EXPECT_EQ(resolved.host, machine.Host('C', "inner/x.txt"));

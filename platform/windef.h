@@ -45,6 +45,15 @@ struct FILETIME {
   DWORD dwHighDateTime;
 };
 
+// A signed 64-bit value in two halves, as Win32 passes sizes and offsets.
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;
@@ -92,6 +101,7 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_REQUEST_ABORTED = 1235;
 constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 constexpr DWORD ERROR_BAD_CONFIGURATION = 1610;

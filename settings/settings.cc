@@ -9,12 +9,16 @@ namespace emberbox::settings {
 
 namespace {
 
-// The settings key, opened with full access and created when missing; closed when it goes.
+// The settings key, opened with full access and created when missing (or, when only read, opened to
+// read and never created); closed when it goes.
 class SettingsKey {
  public:
-  SettingsKey() {
-    result_ = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key_, nullptr);
+  enum class Access { kCreate, kReadOnly };
+  explicit SettingsKey(Access access = Access::kCreate) {
+    result_ = access == Access::kCreate
+                  ? RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, &key_, nullptr)
+                  : RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key_);
     if (result_ != ERROR_SUCCESS) key_ = nullptr;
   }
   ~SettingsKey() {
@@ -116,6 +120,14 @@ LONG ReadShredRunSettings(ShredRunSettings* settings) {
     }
   }
   return ERROR_SUCCESS;
+}
+
+ShredRunSettings PeekShredRunSettings() {
+  ShredRunSettings settings;
+  SettingsKey key(SettingsKey::Access::kReadOnly);
+  if (!key.ReadInteger(kShredCount, &settings.pass_count)) settings.pass_count = 1;
+  if (!key.ReadBool(kShowIndicator, &settings.show_progress)) settings.show_progress = true;
+  return settings;
 }
 
 }  // namespace emberbox::settings

@@ -85,4 +85,9 @@ struct ShredRunSettings {
 // write-back fails too. After an error the run must stop before it touches any file.
 LONG ReadShredRunSettings(ShredRunSettings* settings);
 
+// What the shred-run read would find, read without creating the key or writing anything back:
+// ShredCount (absent: 1) and ShowIndicator (absent: on), the run's defaults also when the key is
+// missing. For a caller that must leave the settings as they are until the run's question is answered.
+ShredRunSettings PeekShredRunSettings();
+
 }  // namespace emberbox::settings

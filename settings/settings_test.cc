@@ -215,7 +215,7 @@ TEST_F(SettingsTest, FailingSwitchEndsTheWrite) {
   EXPECT_EQ(Names(Contents()), (std::vector<std::string>{"ShredCount", "ShowIndicator", "InsertContext"}));
 }
 
-TEST_F(SettingsTest, ShredRunReadWritesBackWhatIsMissing) {
+TEST_F(SettingsTest, ShredRunReadWritesBackWhatIsMissingAndThePeekNothing) {
   struct Case {
     const char* what;
     std::vector<Stored> stored;
@@ -235,6 +235,17 @@ TEST_F(SettingsTest, ShredRunReadWritesBackWhatIsMissing) {
   for (const Case& c : cases) {
     RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     Store(c.stored);
+    // The peek finds what the run would, and leaves every value as it was.
+    const ShredRunSettings peeked = PeekShredRunSettings();
+    EXPECT_EQ(peeked.pass_count, c.passes) << c.what;
+    EXPECT_EQ(peeked.show_progress, c.progress) << c.what;
+    std::vector<Stored> kept = Contents();
+    ASSERT_EQ(kept.size(), c.stored.size()) << c.what;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].name + std::to_string(kept[i].type) + kept[i].bytes,
+                c.stored[i].name + std::to_string(c.stored[i].type) + c.stored[i].bytes)
+          << c.what;
+    }
     ShredRunSettings settings;
     ASSERT_EQ(ReadShredRunSettings(&settings), ERROR_SUCCESS) << c.what;
     EXPECT_EQ(settings.pass_count, c.passes) << c.what;
@@ -245,6 +256,14 @@ TEST_F(SettingsTest, ShredRunReadWritesBackWhatIsMissing) {
       EXPECT_EQ(value.type, REG_DWORD) << c.what << ": " << value.name;  // a text count was replaced
     }
   }
+  // Without the key the peek gives the run's defaults and makes no key.
+  RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+  const ShredRunSettings peeked = PeekShredRunSettings();
+  EXPECT_EQ(peeked.pass_count, 1);
+  EXPECT_TRUE(peeked.show_progress);
+  bool exists = true;
+  Contents(&exists);
+  EXPECT_FALSE(exists);
 }
 
 TEST_F(SettingsTest, AfterTheFirstShredRunTheEditorsShowItsDefaults) {

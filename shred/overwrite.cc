@@ -22,38 +22,49 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// A file handle closed when it goes.
-class OpenFile {
- public:
-  explicit OpenFile(HANDLE handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (ok()) CloseHandle(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    HANDLE h = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h);
-  }
-
- private:
-  HANDLE handle_;
-};
-
-// The file's position and size as 64-bit values; false when either cannot be read.
+// The file's position and size as 64-bit values; false, with the last error, when either cannot be read.
 bool PositionAndSize(HANDLE file, ULONGLONG* position, ULONGLONG* size) {
   LONG position_high = 0;
   DWORD position_low = SetFilePointer(file, 0, &position_high, FILE_CURRENT);
   if (position_low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
-  DWORD size_high = 0;
-  DWORD size_low = GetFileSize(file, &size_high);
-  if (size_low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  LARGE_INTEGER file_size{};
+  if (!GetFileSizeEx(file, &file_size)) return false;
   *position = (ULONGLONG{static_cast<DWORD>(position_high)} << 32) | position_low;
-  *size = (ULONGLONG{size_high} << 32) | size_low;
+  *size = static_cast<ULONGLONG>(file_size.QuadPart);
   return true;
+}
+
+// Writes `block` over the open file from offset 0 to its end and flushes it. Position and size are read
+// again before every write; a read that fails fails the pass, for a file whose size is not known has
+// not been written. The whole blocks up to the end go out as one vectored write of the same block (the
+// bytes written are those of consecutive writes of it, in far fewer system calls); the last part block
+// is one write of its own. False with the last error on any failure.
+bool WriteOver(HANDLE file, const BYTE* block) {
+  LONG zero_high = 0;
+  if (SetFilePointer(file, 0, &zero_high, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    return false;
+  }
+  for (;;) {
+    ULONGLONG position = 0, size = 0;
+    if (!PositionAndSize(file, &position, &size)) return false;
+    if (position >= size) break;
+    ULONGLONG left = size - position;
+    if (left >= kOverwriteBlockSize) {
+      ULONGLONG blocks = std::min<ULONGLONG>(left / kOverwriteBlockSize, 1u << 20);
+      if (!platform::WriteFileRepeated(file, block, kOverwriteBlockSize, static_cast<DWORD>(blocks), nullptr)) {
+        return false;
+      }
+    } else {
+      DWORD written = 0;
+      if (!WriteFile(file, block, static_cast<DWORD>(left), &written, nullptr)) return false;
+      if (written != left) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+      }
+    }
+  }
+  // A pass that only reached the page cache is not a pass.
+  return platform::FlushFileData(file);
 }
 
 }  // namespace
@@ -61,56 +72,64 @@ bool PositionAndSize(HANDLE file, ULONGLONG* position, ULONGLONG* size) {
 bool OverwriteFile(const std::string& path, BYTE fill_byte) {
   BYTE block[kOverwriteBlockSize];
   std::memset(block, fill_byte, sizeof block);
-  BusyCursor busy;
-  // No sharing, never created, never through a link.
-  OpenFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.ok()) return false;
-  LONG zero_high = 0;
-  if (SetFilePointer(file.get(), 0, &zero_high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-      GetLastError() != ERROR_SUCCESS) {
-    return false;
-  }
-  // Position and size are read again before every write. The whole blocks up to the end go out as
-  // one vectored write of the same block (the bytes written are those of consecutive writes of it,
-  // in far fewer system calls); the last part block is one write of its own.
-  ULONGLONG position = 0, size = 0;
-  while (PositionAndSize(file.get(), &position, &size) && position < size) {
-    ULONGLONG left = size - position;
-    if (left >= kOverwriteBlockSize) {
-      ULONGLONG blocks = std::min<ULONGLONG>(left / kOverwriteBlockSize, 1u << 20);
-      if (!platform::WriteFileRepeated(file.get(), block, kOverwriteBlockSize, static_cast<DWORD>(blocks), nullptr)) {
-        return false;
-      }
+  bool done = false;
+  DWORD error = ERROR_SUCCESS;
+  {
+    BusyCursor busy;
+    // No sharing, never created, never through a link.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
     } else {
-      DWORD written = 0;
-      if (!WriteFile(file.get(), block, static_cast<DWORD>(left), &written, nullptr) || written != left) return false;
+      done = WriteOver(file, block);
+      error = GetLastError();
+      if (!CloseHandle(file) && done) {
+        done = false;
+        error = GetLastError();
+      }
     }
   }
-  if (position < size) return false;  // the position or the size could not be read
-  // A pass that only reached the page cache is not a pass.
-  if (!platform::FlushFileData(file.get())) return false;
-  return file.Close();
+  // The reason outlives the clean-up.
+  SetLastError(done ? ERROR_SUCCESS : error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  return done;
 }
 
-void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, std::vector<std::string>& files) {
+namespace {
+
+// `path` as the find and file calls take it: in the long form when, with `more` characters added, it
+// would reach MAX_PATH.
+std::string Reachable(std::string path, size_t more) {
+  if (path.size() + more >= MAX_PATH && !path.starts_with(kLongPathPrefix)) path.insert(0, kLongPathPrefix);
+  return path;
+}
+
+}  // namespace
+
+void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, std::vector<std::string>& files,
+                   std::vector<UnreadFolder>* unread) {
   if (!start_folder.empty()) {
     if (start_folder.back() != '\\') start_folder += '\\';
     folders.push_back(start_folder);
   }
   for (size_t i = 0; i < folders.size(); ++i) {
+    folders[i] = Reachable(std::move(folders[i]), 3);
     const std::string folder = folders[i];  // a copy: the list grows below
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) continue;
+    if (find == INVALID_HANDLE_VALUE) {
+      // Nothing found at all is an empty drive root; anything else left the folder unread.
+      if (unread && GetLastError() != ERROR_FILE_NOT_FOUND) unread->push_back({folders[i], GetLastError()});
+      continue;
+    }
     do {
       if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
       const bool real_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
       if (real_folder) {
-        folders.push_back(folder + entry.cFileName + "\\");
+        folders.push_back(Reachable(folder + entry.cFileName + "\\", 3));
       } else {
-        files.push_back(folder + entry.cFileName);
+        files.push_back(Reachable(folder + entry.cFileName, 0));
       }
     } while (FindNextFileA(find, &entry));
     FindClose(find);

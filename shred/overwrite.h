@@ -12,18 +12,32 @@ namespace emberbox::shred {
 // The block every pass writes again and again.
 inline constexpr DWORD kOverwriteBlockSize = 1024;
 
+// The prefix of the long form of a path ("\\?\C:\..."), which has no MAX_PATH limit.
+inline constexpr char kLongPathPrefix[] = "\\\\?\\";
+
 // Overwrites the whole content of the existing file `path` once with `fill_byte`, from offset 0 to its
 // end, block by block, and leaves its length, name, attributes and times as they were (the last-write
-// time excepted). True only when every byte was written and has reached the disk. False when the file
-// cannot be opened for writing without sharing (missing, in use, read-only, a link), on a short write
-// or any other failure; the blocks written before it stay written. Shows the busy cursor meanwhile.
+// time excepted). True only when every byte was written and has reached the disk. False, with the
+// reason as the last error (GetLastError), when the file cannot be opened for writing without sharing
+// (missing, in use, read-only, a link or other special file), when its position or size cannot be
+// read, on a short write or any other failure; the blocks written before it stay written. Shows the
+// busy cursor meanwhile.
 bool OverwriteFile(const std::string& path, BYTE fill_byte);
+
+// A folder that ExpandFolders could not read, and why.
+struct UnreadFolder {
+  std::string path;  // with its final backslash
+  DWORD error;       // the Win32 error of the read
+};
 
 // Adds `start_folder` (when not empty, with a final backslash) to `folders`, then expands every entry
 // of `folders`, the ones it adds included, breadth-first: each folder's subfolders are appended to
 // `folders` (with a final backslash) and its files to `files`. Hidden and system entries are included;
-// only "." and ".." are skipped. A folder that cannot be read adds nothing. A link is listed as a file,
-// never entered: a link to a folder would otherwise lead the run outside the folders it was given.
-void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, std::vector<std::string>& files);
+// only "." and ".." are skipped. A path that would reach MAX_PATH (a folder's with the "*.*" of its
+// search) is given in the long form. A folder that cannot be read adds nothing, and is added to
+// `unread` when given. A link is listed as a file, never entered: a link to a folder would otherwise
+// lead the run outside the folders it was given.
+void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, std::vector<std::string>& files,
+                   std::vector<UnreadFolder>* unread = nullptr);
 
 }  // namespace emberbox::shred

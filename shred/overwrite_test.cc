@@ -1,5 +1,6 @@
 #include "shred/overwrite.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
+#include "platform/last_error.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -59,15 +61,26 @@ TEST_F(OverwriteTest, EveryByteInBlocksOf1024) {
   }
 }
 
-TEST_F(OverwriteTest, FilesThatCannotBeOpenedFail) {
+TEST_F(OverwriteTest, FilesThatCannotBeOpenedFailAndSayWhy) {
   WriteHostFile(machine_.Host('C', "readonly.txt"), "keep");
   SetFileAttributesA("C:\\readonly.txt", FILE_ATTRIBUTE_READONLY);
   WriteHostFile(machine_.Host('C', "target.txt"), "keep");
   std::filesystem::create_symlink(machine_.Host('C', "target.txt"), machine_.Host('C', "link.txt"));
-  for (const char* path : {"C:\\missing.txt", "C:\\readonly.txt", "C:\\link.txt"}) {
+  ASSERT_EQ(mkfifo(machine_.Host('C', "fifo").c_str(), 0666), 0);
+  struct Case {
+    const char* path;
+    DWORD error;
+  } cases[] = {
+      {"C:\\missing.txt", ERROR_FILE_NOT_FOUND},
+      {"C:\\readonly.txt", ERROR_ACCESS_DENIED},
+      {"C:\\link.txt", ERROR_CANT_ACCESS_FILE},
+      {"C:\\fifo", ERROR_CANT_ACCESS_FILE},
+  };
+  for (const Case& c : cases) {
     ui_->Clear();
-    EXPECT_FALSE(OverwriteFile(path, 0)) << path;
-    EXPECT_TRUE(CursorBack()) << path;
+    EXPECT_FALSE(OverwriteFile(c.path, 0)) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+    EXPECT_TRUE(CursorBack()) << c.path;
   }
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "target.txt")), "keep");  // never written through the link
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "readonly.txt")), "keep");
@@ -99,10 +112,16 @@ TEST_F(OverwriteTest, AShortWriteFailsAndKeepsWhatWasWritten) {
   EXPECT_TRUE(CursorBack());
 }
 
-TEST_F(OverwriteTest, AFailedFlushIsAFailedPass) {
-  WriteHostFile(machine_.Host('C', "f.bin"), "data");
-  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kFlush, 1));
-  EXPECT_FALSE(OverwriteFile("C:\\f.bin", 0));
+TEST_F(OverwriteTest, AFailedFlushOrSizeReadIsAFailedPass) {
+  // A file whose size cannot be read has not been written, however empty it may look.
+  for (platform::FaultPoint point : {platform::FaultPoint::kFlush, platform::FaultPoint::kFileSize}) {
+    WriteHostFile(machine_.Host('C', "f.bin"), "data");
+    platform::SetFaultHook(platform::FailNth(point, 1));
+    EXPECT_FALSE(OverwriteFile("C:\\f.bin", 0)) << static_cast<int>(point);
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    platform::SetFaultHook({});
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "f.bin")), "data");
 }
 
 TEST_F(OverwriteTest, ExpandsBreadthFirst) {
@@ -120,12 +139,33 @@ TEST_F(OverwriteTest, ExpandsBreadthFirst) {
 
   folders = {"C:\\keep\\"};
   files = {"C:\\kept"};
-  ExpandFolders("", folders, files);  // a folder that cannot be read adds nothing
+  std::vector<UnreadFolder> unread;
+  ExpandFolders("", folders, files, &unread);  // a folder that cannot be read adds nothing
   EXPECT_EQ(folders, std::vector<std::string>{"C:\\keep\\"});
   EXPECT_EQ(files, std::vector<std::string>{"C:\\kept"});
+  ASSERT_EQ(unread.size(), 1u);  // but is told when asked
+  EXPECT_EQ(unread[0].path, "C:\\keep\\");
+  EXPECT_EQ(unread[0].error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   folders.clear();
   ExpandFolders("", folders, files);
   EXPECT_TRUE(folders.empty());
+}
+
+TEST_F(OverwriteTest, PathsThatWouldReachMaxPathTakeTheLongForm) {
+  // "C:\\A\\" and a name: a file path of 260 characters, a folder's search "C:\\A\\name\\*.*" of 260.
+  const std::string file_259(254, 'b'), file_260(255, 'c'), folder_260(251, 'd');
+  testing::MakeHostFolders(machine_.Host('C', "A/" + folder_260));
+  WriteHostFile(machine_.Host('C', "A/" + file_259), "1");
+  WriteHostFile(machine_.Host('C', "A/" + file_260), "2");
+  WriteHostFile(machine_.Host('C', "A/" + folder_260 + "/f"), "3");
+  std::vector<std::string> folders, files;
+  ExpandFolders("C:\\A", folders, files);
+  EXPECT_EQ(folders, (std::vector<std::string>{"C:\\A\\", "\\\\?\\C:\\A\\" + folder_260 + "\\"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\A\\" + file_259, "\\\\?\\C:\\A\\" + file_260,
+                                             "\\\\?\\C:\\A\\" + folder_260 + "\\f"}));
+  // Reached in that form, written like any other file.
+  EXPECT_TRUE(OverwriteFile(files[2], 'x'));
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "A/" + folder_260 + "/f")), "x");
 }
 
 TEST_F(OverwriteTest, ALinkToAFolderIsAFileNeverEntered) {

@@ -2,11 +2,14 @@
 
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
+#include "platform/folder_census.h"
+#include "platform/last_error.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell_file_operation.h"
@@ -16,6 +19,7 @@
 #include "settings/settings.h"
 #include "shred/overwrite.h"
 #include "shred/progress_form.h"
+#include "shred/shred_report.h"
 #include "store/bin_folders.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
@@ -32,14 +36,32 @@ struct RunValues {
   bool delete_files = true;
 };
 
-bool IsLink(DWORD attributes) {
+// A link, fifo, socket or device: no content of its own to overwrite, deleted as itself.
+bool IsReparsePoint(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A path as a person reads it: without the long form's prefix.
+std::string Shown(std::string_view path) {
+  if (path.starts_with(kLongPathPrefix)) path.remove_prefix(std::string_view(kLongPathPrefix).size());
+  return std::string(path);
+}
+
+// The folder without its final backslash, as the shell deletes it and a person reads it.
+std::string WithoutBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return folder;
 }
 
 // What the progress window shows for each file: with items from the bin, the original path the
 // index files pair with the stored path (upper-cased, as the combined index lines are), else the path.
 std::vector<std::string> DisplayNames(const std::vector<std::string>& files, bool from_bin) {
-  if (!from_bin) return files;
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  if (!from_bin) {
+    for (const std::string& file : files) names.push_back(Shown(file));
+    return names;
+  }
   std::vector<std::string> lines;
   for (char drive : store::GetFixedDrives()) {
     const std::string index = store::IndexFilePath(drive);
@@ -54,11 +76,9 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& files, boo
   // The first line that names each path, found by its case-folded text.
   std::unordered_map<std::string, size_t> first_line;
   for (size_t i = 0; i < lines.size(); ++i) first_line.emplace(platform::FoldCase(lines[i]), i);
-  std::vector<std::string> names;
-  names.reserve(files.size());
   for (const std::string& file : files) {
     auto it = first_line.find(platform::FoldCase(file));
-    names.push_back(it != first_line.end() && it->second > 0 ? lines[it->second - 1] : file);
+    names.push_back(it != first_line.end() && it->second > 0 ? lines[it->second - 1] : Shown(file));
   }
   return names;
 }
@@ -83,25 +103,183 @@ std::string ShredQuestion(size_t count) {
          std::to_string(count) + " item(s) ?";
 }
 
-void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options) {
+namespace {
+
+// One entry of the list the run was given, and where its files lie in the run's file list.
+struct Item {
+  std::string given;  // as the caller gave it
+  bool folder = false;
+  size_t first = 0, count = 0;        // its files: files[first] to files[first + count - 1]
+  std::vector<std::string> folders;    // a folder: itself and its subfolders, breadth-first
+  std::vector<UnreadFolder> unread;    // a folder: those of them that could not be read
+};
+
+// The work of a run on its items, once the question is answered and the values are known.
+class Shredder {
+ public:
+  Shredder(const RunValues& run, const std::vector<std::string>& files, const std::vector<std::string>& names,
+           TFMProgress* progress, ShredReport* report)
+      : run_(run), files_(files), names_(names), progress_(progress), report_(report) {}
+
+  // Each returns false when a delete failed and the run must stop.
+  bool File(const Item& item) {
+    const size_t q = item.first;
+    bool special = false;
+    if (DWORD error = Overwrite(q, &special)) {
+      if (!Gone(files_[q])) Leave(item, files_[q], error);
+      Done(q);
+      return true;
+    }
+    if (run_.delete_files && !Delete(item, q, special)) return false;
+    Done(q);
+    return true;
+  }
+
+  bool Folder(const Item& item) {
+    if (Gone(item.folders.front())) {  // given twice, say
+      for (size_t i = 0; i < item.count; ++i) Done(item.first + i);
+      return true;
+    }
+    bool whole = true;
+    for (const UnreadFolder& folder : item.unread) {
+      Leave(item, WithoutBackslash(folder.path), folder.error);
+      whole = false;
+    }
+    std::vector<bool> special(item.count);
+    for (size_t i = 0; i < item.count; ++i) {
+      bool is_special = false;
+      if (DWORD error = Overwrite(item.first + i, &is_special)) {
+        Leave(item, files_[item.first + i], error);
+        whole = false;
+      }
+      special[i] = is_special;
+      Done(item.first + i);
+    }
+    if (!whole) return true;
+    // Nothing of it goes unless the run saw everything in it: what the folder reading did not show
+    // (or what came since) would go unwritten with it.
+    const std::string top = WithoutBackslash(item.folders.front());
+    ULONGLONG found = 0;
+    if (!platform::CountFilesInTree(item.folders.front(), &found)) {
+      Leave(item, top, GetLastError());
+      return true;
+    }
+    if (found != item.count) {
+      Leave(item, top, ERROR_CANT_ACCESS_FILE);
+      return true;
+    }
+    if (run_.delete_files) {
+      for (size_t i = 0; i < item.count; ++i) {
+        if (!Delete(item, item.first + i, special[i])) return false;
+      }
+    }
+    for (size_t i = item.folders.size(); i-- > 0;) {
+      const std::string folder = WithoutBackslash(item.folders[i]);
+      if (!store::ShellDelete(folder)) {
+        Leave(item, folder, LastErrorOr(ERROR_GEN_FAILURE));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // An item the run did not come to, having stopped.
+  void NotReached(const Item& item) { Leave(item, WithoutBackslash(item.given), ERROR_REQUEST_ABORTED); }
+
+ private:
+  // True when nothing is at `path` any more: what is not there needs no shredding.
+  static bool Gone(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  }
+
+  static DWORD LastErrorOr(DWORD fallback) {
+    DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : fallback;
+  }
+
+  void Leave(const Item& item, const std::string& file, DWORD error) {
+    report_->left.push_back({item.given, Shown(file), error});
+  }
+
+  // Shows file q and overwrites it with every pass, unless it is a link or other special file
+  // (`*special`). ERROR_SUCCESS, or why it could not be overwritten.
+  DWORD Overwrite(size_t q, bool* special) {
+    const std::string& file = files_[q];
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? LastErrorOr(ERROR_FILE_NOT_FOUND) : ERROR_SUCCESS;
+    if (!error && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      SetFileAttributesA(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (progress_) {
+      progress_->LCFile.SetCaption(names_[q]);
+      progress_->LCFile.Repaint();
+      progress_->PBCurrent.SetPosition(0);
+    }
+    if (error) return error;
+    *special = IsReparsePoint(attributes);
+    for (LONG pass = 1; !*special && pass <= run_.pass_count; ++pass) {
+      if (!OverwriteFile(file, run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
+      if (progress_) progress_->PBCurrent.SetPosition(pass);
+    }
+    return ERROR_SUCCESS;
+  }
+
+  // Truncates, re-dates and deletes file q of `item`; false, with the item left, when the delete fails.
+  bool Delete(const Item& item, size_t q, bool special) {
+    const std::string& file = files_[q];
+    if (!special) TruncateAndRedate(file);
+    if (store::ShellDelete(file)) return true;
+    Leave(item, file, LastErrorOr(ERROR_GEN_FAILURE));
+    return false;
+  }
+
+  // File q is done with: the total bar moves and pending messages are handled.
+  void Done(size_t q) {
+    if (progress_) progress_->PBTotal.SetPosition(static_cast<int>(q + 1));
+    platform::ui::ProcessMessages();
+  }
+
+  const RunValues& run_;
+  const std::vector<std::string>& files_;
+  const std::vector<std::string>& names_;
+  TFMProgress* progress_;
+  ShredReport* report_;
+};
+
+}  // namespace
+
+void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options, ShredReport* report) {
+  if (report) report->left.clear();
   if (paths.empty()) return;
   if (MessageBoxA(nullptr, ShredQuestion(paths.size()).c_str(), kShredQuestionCaption,
                   MB_YESNO | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES) {
     return;
   }
 
-  // Split: folders (a link is never one) to be expanded, everything else is a file.
-  std::vector<std::string> folders, files;
+  // Split: every file entry (a link is never a folder) is an item of its own; each folder is expanded
+  // on its own, so that the run knows which files are whose.
+  std::vector<Item> items;
+  std::vector<std::string> files, folders;
   for (std::string& path : paths) {
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (!IsLink(attributes) && store::FolderExists(path)) {
-      if (path.empty() || path.back() != '\\') path += '\\';
+    if (!IsReparsePoint(attributes) && store::FolderExists(path)) {
       folders.push_back(std::move(path));
     } else {
+      items.push_back({path, false, files.size(), 1, {}, {}});
       files.push_back(std::move(path));
     }
   }
-  if (!folders.empty()) ExpandFolders("", folders, files);
+  for (std::string& folder : folders) {
+    Item& item = items.emplace_back();
+    item.given = folder;
+    item.folder = true;
+    item.first = files.size();
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    item.folders.push_back(std::move(folder));
+    ExpandFolders("", item.folders, files, &item.unread);
+    item.count = files.size() - item.first;
+  }
   const std::vector<std::string> names = DisplayNames(files, from_bin);
 
   RunValues run;
@@ -130,44 +308,24 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
     platform::ui::ProcessMessages();
   }
 
-  for (size_t q = 0; q < files.size(); ++q) {
-    const std::string& file = files[q];
-    DWORD attributes = GetFileAttributesA(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      SetFileAttributesA(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  ShredReport left;
+  Shredder shredder(run, files, names, progress.get(), &left);
+  bool stopped = false;
+  for (const Item& item : items) {
+    if (stopped) {
+      shredder.NotReached(item);
+    } else {
+      stopped = !(item.folder ? shredder.Folder(item) : shredder.File(item));
     }
-    if (progress) {
-      progress->LCFile.SetCaption(names[q]);
-      progress->LCFile.Repaint();
-      progress->PBCurrent.SetPosition(0);
-    }
-    // A link has no content of its own: it is not overwritten, only deleted.
-    const bool link = IsLink(attributes);
-    bool failed = false;
-    for (LONG pass = 1; !link && pass <= run.pass_count; ++pass) {
-      if (!OverwriteFile(file, run.fill_byte)) {
-        failed = true;
-        break;
-      }
-      if (progress) progress->PBCurrent.SetPosition(pass);
-    }
-    if (!failed && run.delete_files) {
-      if (!link) TruncateAndRedate(file);
-      if (!store::ShellDelete(file)) break;  // later files are neither overwritten nor deleted
-    }
-    if (progress) progress->PBTotal.SetPosition(static_cast<int>(q + 1));
-    platform::ui::ProcessMessages();
-  }
-
-  for (size_t i = folders.size(); i-- > 0;) {
-    std::string folder = folders[i];
-    folder.pop_back();
-    if (!store::ShellDelete(folder)) break;
   }
 
   if (progress) progress->Hide();
   store::CompactIndexFiles();
   restore::UpdateIcon();
+  if (!left.left.empty()) {
+    MessageBoxA(nullptr, ShredReportText(left).c_str(), kShredReportCaption, MB_OK | MB_ICONWARNING);
+  }
+  if (report) *report = std::move(left);
 }
 
 }  // namespace emberbox::shred

@@ -2,6 +2,10 @@
 // overwrites every file the configured number of times, truncates it, re-dates it to 1 January 1990
 // 12:12:12, deletes it for good, deletes the folders (the ones found last first), compacts the index
 // files and brings the bin icon up to date.
+//
+// It never deletes a byte it has not overwritten: nothing of an item is deleted before every file in
+// it, at any depth, has been overwritten and flushed, and a folder goes only when the run saw all that
+// lies in it. An item that cannot be shredded whole stays where it is, and the run says why.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "platform/windef.h"
+#include "shred/shred_report.h"
 
 namespace emberbox::shred {
 
@@ -38,7 +43,24 @@ inline constexpr WORD kShredDosTime = 0x6186;  // 12:12:12
 // folders: the progress window then shows the original paths the index files pair with them.
 // `options` (may be null) replaces the settings. Nothing happens for an empty list or unless the
 // question is answered Yes; when the settings can be neither read nor stored, a message box says so
-// and no file is touched. A link is deleted itself: its target is never opened or truncated.
-void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options);
+// and no file is touched. Only regular files are opened: a link, fifo, socket or device is deleted
+// itself, and a link's target is never opened or truncated.
+//
+// The file entries are shredded first, in their order, then the folders, each one whole: all its files
+// are overwritten first (a pass count of 0 or less writes nothing, by choice), then, when every one of
+// them was and the folder holds no entry beyond those the run found in it, they are truncated,
+// re-dated and deleted (unless the options keep files; the folder goes all the same, its files being
+// overwritten) and its folders deleted, the ones found last first. An item stays where it is when
+// - a file of it cannot be overwritten (the error of the failure; a path the platform cannot reach
+//   among them): the other files of a folder are still overwritten;
+// - a folder of it cannot be read (that folder, the error of the read);
+// - it holds entries the run did not see, or it cannot be counted (the folder,
+//   ERROR_CANT_ACCESS_FILE or the error of the count);
+// - a delete fails (what was not deleted, the shell's error, which the shell shows too): the run then
+//   stops, and every item after it stays as it is (the item, ERROR_REQUEST_ABORTED).
+// An entry that names nothing is passed over. When anything was left, one notice (kShredReportCaption,
+// a warning) names the files and why, at the end of the run; `report` (optional) receives the same.
+void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options,
+                ShredReport* report = nullptr);
 
 }  // namespace emberbox::shred

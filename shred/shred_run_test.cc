@@ -1,7 +1,14 @@
 #include "shred/shred_run.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -9,6 +16,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/file_time.h"
+#include "platform/last_error.h"
 #include "platform/registry.h"
 #include "platform/ui/message_box.h"
 #include "settings/settings.h"
@@ -72,6 +80,17 @@ class ShredRunTest : public ::testing::Test {
   }
   std::vector<std::string> BinItems() const {
     return {"C:\\EMBERIZE\\C1.txt", "C:\\EMBERIZE\\C2.txt", "C:\\EMBERIZE\\C3"};
+  }
+  // The notice a run shows at its end about what it left; empty when there is none.
+  std::string Notice() const {
+    std::string text;
+    for (const auto& message : ui_->Events("message")) {
+      if (message.form != kShredReportCaption) continue;
+      EXPECT_TRUE(text.empty()) << "more than one notice";
+      EXPECT_EQ(message.number, static_cast<int>(MB_OK | MB_ICONWARNING));
+      text = message.text;
+    }
+    return text;
   }
 
   TempMachine machine_;
@@ -217,17 +236,166 @@ TEST_F(ShredRunTest, AFileInUseStaysInTheBinWithItsPair) {
   EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
 }
 
-TEST_F(ShredRunTest, AFailedDeleteEndsTheFileLoopButNotTheFolders) {
+TEST_F(ShredRunTest, AFailedDeleteEndsTheRunAndLeavesTheItemsAfterIt) {
   FillBin();
   platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kDelete, 1));
   ui_->Answer(IDYES);
-  ShredItems(BinItems(), true, nullptr);
+  ShredReport report;
+  ShredItems(BinItems(), true, nullptr, &report);
   platform::SetFaultHook({});
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "");     // overwritten and truncated, its delete failed
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C2.txt")), "beta");  // never reached
-  EXPECT_FALSE(HostExists(Host("EMBERIZE/C3")));             // folders are still deleted
-  EXPECT_NE(ui_->Events("message").back().form.find("Error Deleting"), std::string::npos);  // the shell says why
-  EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\nC:\\Docs\\b.txt\r\nC:\\EMBERIZE\\C2.txt\r\n");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/x.doc")), "gamma");  // nor the folder: nothing of it goes unwritten
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/sub/y.doc")), "delta");
+  ASSERT_EQ(report.left.size(), 3u);
+  EXPECT_EQ(report.left[0].file, "C:\\EMBERIZE\\C1.txt");
+  EXPECT_EQ(report.left[0].error, ERROR_GEN_FAILURE);
+  EXPECT_EQ(report.left[1].item, "C:\\EMBERIZE\\C2.txt");
+  EXPECT_EQ(report.left[2].item, "C:\\EMBERIZE\\C3");
+  EXPECT_EQ(report.left[2].error, ERROR_REQUEST_ABORTED);
+  // The shell says why its delete failed; the run's notice says what that left.
+  EXPECT_NE(ui_->Events("message")[1].form.find("Error Deleting"), std::string::npos);
+  EXPECT_NE(Notice().find("The run stopped there: 2 more item(s) were left as they were."), std::string::npos);
+  EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\nC:\\Docs\\b.txt\r\nC:\\EMBERIZE\\C2.txt\r\n"
+                     "C:\\Work\r\nC:\\EMBERIZE\\C3\r\n");
+}
+
+// Sets or clears the immutable flag of a host file: not even root may then open it for writing.
+bool SetImmutable(const std::string& host, bool on) {
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+TEST_F(ShredRunTest, AFolderWithAFileThatCannotBeOverwrittenStaysWhole) {
+  struct Case {
+    const char* name;
+    DWORD error;
+  } cases[] = {
+      {"open in another program", ERROR_SHARING_VIOLATION},
+      {"a write that fails", ERROR_DISK_FULL},
+      {"not writable, not even by root", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_->Clear();
+    FillBin();
+    const std::string held = Host("EMBERIZE/C3/sub/y.doc");
+    std::unique_ptr<testing::ChildProcess> holder;
+    if (c.error == ERROR_SHARING_VIOLATION) {
+      holder = std::make_unique<testing::ChildProcess>([](testing::ChildProcess& self) {
+        HANDLE h = CreateFileA("C:\\EMBERIZE\\C3\\sub\\y.doc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
+        self.Receive();
+        return 0;
+      });
+      ASSERT_EQ(holder->Receive(), 'o');
+    } else if (c.error == ERROR_DISK_FULL) {
+      platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kWrite, 4));  // C1, C2, x.doc, then y.doc
+    } else if (!SetImmutable(held, true)) {
+      std::printf("the file system cannot make a file immutable here: case left out\n");
+      continue;
+    }
+    ui_->Answer(IDYES);
+    ShredReport report;
+    ShredItems(BinItems(), true, nullptr, &report);
+    platform::SetFaultHook({});
+    if (holder) holder->Send('q');
+    holder.reset();
+    SetImmutable(held, false);
+
+    EXPECT_FALSE(HostExists(Host("EMBERIZE/C1.txt")));  // the other items are shredded
+    EXPECT_FALSE(HostExists(Host("EMBERIZE/C2.txt")));
+    EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/x.doc")), std::string(5, '\0'));  // overwritten, and kept
+    EXPECT_TRUE(HostExists(held));
+    ASSERT_EQ(report.left.size(), 1u);
+    EXPECT_EQ(report.left[0].item, "C:\\EMBERIZE\\C3");
+    EXPECT_EQ(report.left[0].file, "C:\\EMBERIZE\\C3\\sub\\y.doc");
+    EXPECT_EQ(report.left[0].error, c.error);
+    EXPECT_EQ(Notice(), std::string("1 item(s) were not shredded because of these files:\r\r"
+                                    "C:\\EMBERIZE\\C3\\sub\\y.doc: ") +
+                            platform::Win32ErrorMessage(c.error));
+    EXPECT_EQ(Index(), "C:\\Work\r\nC:\\EMBERIZE\\C3\r\n");
+  }
+}
+
+TEST_F(ShredRunTest, AFolderGoesOnlyWhenTheRunSawAllOfIt) {
+  // What the folder reading does not show: a file that came after the folder was read, and one whose
+  // path passes the host's path limit.
+  for (bool late : {true, false}) {
+    SCOPED_TRACE(late ? "a file that came later" : "a file beyond the path limit");
+    ui_->Clear();
+    FillBin();
+    bool made = false;
+    if (late) {
+      ui_->OnProcessMessages([&] {
+        if (!made) WriteHostFile(Host("EMBERIZE/C3/sub/late.txt"), "late");
+        made = true;
+      });
+    } else {
+      testing::WriteDeepHostFile(Host("EMBERIZE/C3/sub"), 24, "deep");
+    }
+    ui_->Answer(IDYES);
+    ShredReport report;
+    ShredItems({"C:\\EMBERIZE\\C3"}, true, nullptr, &report);
+    ui_->OnProcessMessages({});
+    EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/x.doc")), std::string(5, '\0'));
+    EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/sub/y.doc")), std::string(5, '\0'));
+    if (late) {
+      EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/sub/late.txt")), "late");
+    }
+    ASSERT_EQ(report.left.size(), 1u);
+    EXPECT_EQ(report.left[0].file, "C:\\EMBERIZE\\C3");
+    EXPECT_EQ(report.left[0].error, ERROR_CANT_ACCESS_FILE);
+    EXPECT_NE(Notice().find("C:\\EMBERIZE\\C3: The file cannot be accessed by the system."), std::string::npos);
+    std::filesystem::remove_all(Host("EMBERIZE/C3/sub/late.txt"));
+  }
+}
+
+TEST_F(ShredRunTest, ADeepFolderIsOverwrittenWholeBeforeAnythingOfItIsDeleted) {
+  // Inner paths of more than 259 characters, and a hard link outside the bin that sees the file.
+  std::string deep = "EMBERIZE/C3";
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(60, static_cast<char>('a' + i));
+  struct Case {
+    const char* name;
+    TShredOptions options;
+    std::string seen_before_deleting;  // through the link, when the item's first file goes
+    std::string seen_after;
+  } cases[] = {
+      {"shredded", {1, 1, 0, 0}, std::string(6, '\0'), ""},
+      {"overwritten, kept", {2, 0, 'z', 0}, "zzzzzz", "zzzzzz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillBin();
+    testing::MakeHostFolders(Host(deep));
+    WriteHostFile(Host(deep + "/deep.doc"), "secret");
+    testing::MakeHostFolders(Host("Outside"));
+    std::filesystem::remove(Host("Outside/link.doc"));
+    std::filesystem::create_hard_link(Host(deep + "/deep.doc"), Host("Outside/link.doc"));
+    std::string seen;
+    bool looked = false;
+    platform::SetFaultHook([&](platform::FaultPoint p) {
+      if (p == platform::FaultPoint::kDelete && !looked) seen = ReadHostFile(Host("Outside/link.doc"));
+      looked = looked || p == platform::FaultPoint::kDelete;
+      return false;
+    });
+    ui_->Answer(IDYES);
+    ShredReport report;
+    ShredItems({"C:\\EMBERIZE\\C3"}, true, &c.options, &report);
+    platform::SetFaultHook({});
+    EXPECT_TRUE(report.left.empty());
+    EXPECT_FALSE(HostExists(Host("EMBERIZE/C3")));
+    EXPECT_EQ(seen, c.seen_before_deleting);
+    EXPECT_EQ(ReadHostFile(Host("Outside/link.doc")), c.seen_after);
+    EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\nC:\\Docs\\b.txt\r\nC:\\EMBERIZE\\C2.txt\r\n");
+  }
 }
 
 TEST_F(ShredRunTest, FoldersAreDeletedLastFoundFirst) {
@@ -247,18 +415,34 @@ TEST_F(ShredRunTest, FoldersAreDeletedLastFoundFirst) {
   }
 }
 
-TEST_F(ShredRunTest, LinksAreDeletedNeverFollowed) {
+TEST_F(ShredRunTest, LinksAndSpecialFilesAreDeletedNeverOpened) {
   testing::MakeHostFolders(Host("Outside"));
   WriteHostFile(Host("Outside/keep.txt"), "precious");
   testing::MakeHostFolders(Host("EMBERIZE/C1"));
   std::filesystem::create_symlink(Host("Outside/keep.txt"), Host("EMBERIZE/C1/file-link"));
   std::filesystem::create_directory_symlink(Host("Outside"), Host("EMBERIZE/C1/folder-link"));
   std::filesystem::create_directory_symlink(Host("Outside"), Host("EMBERIZE/C2"));
+  std::filesystem::create_symlink(Host("Outside/keep.txt"), Host("EMBERIZE/C3.txt"));
+  ASSERT_EQ(mkfifo(Host("EMBERIZE/C1/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(Host("EMBERIZE/C4").c_str(), 0666), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Host("EMBERIZE/C1/socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(sock);
   ui_->Answer(IDYES);
-  ShredItems({"C:\\EMBERIZE\\C1", "C:\\EMBERIZE\\C2"}, true, nullptr);
+  ShredReport report;
+  ShredItems({"C:\\EMBERIZE\\C1", "C:\\EMBERIZE\\C2", "C:\\EMBERIZE\\C3.txt", "C:\\EMBERIZE\\C4"}, true, nullptr,
+             &report);
   EXPECT_EQ(ReadHostFile(Host("Outside/keep.txt")), "precious");
-  EXPECT_FALSE(HostExists(Host("EMBERIZE/C1")));
-  EXPECT_FALSE(HostExists(Host("EMBERIZE/C2")));
+  for (const char* gone : {"EMBERIZE/C1", "EMBERIZE/C2", "EMBERIZE/C3.txt", "EMBERIZE/C4"}) {
+    EXPECT_FALSE(HostExists(Host(gone))) << gone;
+  }
+  EXPECT_TRUE(report.left.empty());
+  EXPECT_EQ(Notice(), "");
 }
 
 TEST_F(ShredRunTest, ShredAllTakesEveryEntryOfEveryBin) {

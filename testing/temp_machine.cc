@@ -1,19 +1,54 @@
 #include "testing/temp_machine.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace emberbox::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Removes everything below the open folder `fd` (which it closes), by descriptors: neither read-only
+// folders nor paths beyond the host's path limit stop it. Links are removed, never followed.
+void RemoveBelow(int fd) {
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      fchmodat(dirfd(dir), name.c_str(), 0700, 0);
+      int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) RemoveBelow(child);
+      unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+    } else {
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
 
 TempMachine::TempMachine() {
   std::string pattern = (fs::temp_directory_path() / "emberbox-test-XXXXXX").string();
@@ -27,13 +62,10 @@ TempMachine::TempMachine() {
 }
 
 TempMachine::~TempMachine() {
-  std::error_code ignored;
-  // Read-only folders and files must not stop the clean-up.
-  for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(root_, ignored);
+  chmod(root_.c_str(), 0700);
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) RemoveBelow(fd);
+  rmdir(root_.c_str());
   if (had_home_) setenv("EMBERBOX_HOME", saved_home_.c_str(), 1); else unsetenv("EMBERBOX_HOME");
   if (had_drives_) setenv("EMBERBOX_DRIVES", saved_drives_.c_str(), 1); else unsetenv("EMBERBOX_DRIVES");
 }
@@ -92,6 +124,25 @@ bool HostExists(const std::string& path) {
 }
 
 void MakeHostFolders(const std::string& path) { fs::create_directories(path); }
+
+void WriteDeepHostFile(const std::string& folder, int depth, std::string_view content) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string name(200, 'd');
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    mkdirat(fd, name.c_str(), 0777);
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) throw std::runtime_error("cannot make the folders below " + folder);
+  int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  close(fd);
+  if (file < 0 || write(file, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+    if (file >= 0) close(file);
+    throw std::runtime_error("cannot write the file below " + folder);
+  }
+  close(file);
+}
 
 ChildProcess::ChildProcess(Body body) {
   signal(SIGPIPE, SIG_IGN);  // a child that died must not kill the test with it

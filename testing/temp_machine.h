@@ -43,6 +43,10 @@ void WriteHostFile(const std::string& path, std::string_view content);
 std::string ReadHostFile(const std::string& path);
 bool HostExists(const std::string& path);
 void MakeHostFolders(const std::string& path);
+// Writes `content` to a file "deep.txt" at the bottom of `depth` nested folders of 200-character names
+// below the host folder `folder`, made by descriptors: with depth 21 or more its path passes the
+// host's path limit (PATH_MAX), so that no call by path reaches it.
+void WriteDeepHostFile(const std::string& folder, int depth, std::string_view content);
 
 // A child process running `body` with a pipe each way, for tests that need a second process.
 // The child's exit status is body's result (or 100 + signal when it died).

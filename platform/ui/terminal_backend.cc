@@ -104,7 +104,21 @@ int TerminalBackend::Ask(const std::vector<Choice>& choices, int fallback) {
   }
 }
 
+int TerminalBackend::AnswerGiven(const std::string& caption) const {
+  auto it = given_.find(caption);
+  return it != given_.end() ? it->second : 0;
+}
+
+int TerminalBackend::Answered(const std::string& caption, int answer) {
+  given_[caption] = answer;
+  return answer;
+}
+
 int TerminalBackend::MessageBox(const MessageBoxRequest& request) {
+  return Answered(request.caption, AskMessageBox(request));
+}
+
+int TerminalBackend::AskMessageBox(const MessageBoxRequest& request) {
   if (line_open_) {
     std::fputs("\n", options_.out);
     line_open_ = false;
@@ -234,6 +248,7 @@ void TerminalBackend::RunModal(Form& form) {
     }
   }
   if (form.result() == mrNone) form.SetModalResult(answer);
+  Answered(form.caption(), form.result());
 }
 
 }  // namespace emberbox::platform::ui

@@ -37,6 +37,10 @@ class TerminalBackend : public Backend {
   void RunModal(Form& form) override;
   void ControlChanged(Control& control, Property property) override;
 
+  // The answer the last message box or modal form of caption `caption` got (IDOK for a notice), so
+  // that the command line can tell what a person chose; 0 when none was shown.
+  int AnswerGiven(const std::string& caption) const;
+
  private:
   struct Choice {
     std::string label;  // "Yes"
@@ -44,6 +48,8 @@ class TerminalBackend : public Backend {
   };
   // Asks until one of `choices` is chosen; Enter chooses `fallback`.
   int Ask(const std::vector<Choice>& choices, int fallback);
+  int Answered(const std::string& caption, int answer);
+  int AskMessageBox(const MessageBoxRequest& request);
   void Draw(Form& form, bool final);
   int Width() const;
 
@@ -54,6 +60,7 @@ class TerminalBackend : public Backend {
   bool line_open_ = false;        // a status line is drawn and not yet ended
   std::chrono::steady_clock::time_point last_draw_{};
   std::string last_line_;
+  std::map<std::string, int> given_;  // the last answer given, by caption
 };
 
 }  // namespace emberbox::platform::ui

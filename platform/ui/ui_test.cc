@@ -174,13 +174,18 @@ TEST(TerminalBackendTest, WithoutATerminalTheDefaultUnlessYes) {
   for (bool yes : {false, true}) {
     int status = WithoutTerminal([yes] {
       std::FILE* out = std::tmpfile();
-      SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{yes, out, -1, {}}));
+      auto owned = std::make_unique<TerminalBackend>(TerminalBackend::Options{yes, out, -1, {}});
+      TerminalBackend* backend = owned.get();
+      SetBackend(std::move(owned));
+      if (backend->AnswerGiven("Please use caution") != 0) return 101;
       int answer = MessageBoxA(nullptr, "Sure ?", "Please use caution", MB_YESNO | MB_DEFBUTTON2);
       std::rewind(out);
       char text[512] = {};
       size_t n = std::fread(text, 1, sizeof text - 1, out);
       std::string said(text, n);
       bool told = said.find(yes ? "Answered Yes (--yes)." : "answered No, the default") != std::string::npos;
+      // The command line learns the answer afterwards by the question's caption.
+      if (backend->AnswerGiven("Please use caution") != answer) return 102;
       return told ? answer : 100;
     });
     EXPECT_EQ(status, yes ? IDYES : IDNO);

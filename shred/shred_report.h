@@ -1,0 +1,36 @@
+// What a shred run left undone, and the one notice that tells a person so.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/windef.h"
+
+namespace emberbox::shred {
+
+// The caption of the notice a run shows at its end when it left items where they were.
+inline constexpr char kShredReportCaption[] = "Emberbox";
+
+// Each item a run was given and did not shred, with the file that kept it where it was and why. In
+// the order the run met them; an item may be named more than once.
+struct ShredReport {
+  struct Left {
+    std::string item;  // the path as it was given to the run
+    std::string file;  // the file or folder that kept it
+    DWORD error;       // why, a Win32 error code (see ShredItems)
+  };
+  std::vector<Left> left;
+};
+
+// The most files the notice names; the rest are counted.
+inline constexpr size_t kNoticeFiles = 10;
+
+// The notice's text: how many items were not shredded and, one line each, the files that kept them
+// with the system's text of why ("C:\EMBERIZE\C3\a.doc: Access is denied."), the first kNoticeFiles
+// of them and then "and N more."; then, when the run stopped after a failed delete
+// (ERROR_REQUEST_ABORTED), how many items it did not come to. Lines are broken by CR, as message
+// boxes break them.
+std::string ShredReportText(const ShredReport& report);
+
+}  // namespace emberbox::shred
