@@ -143,7 +143,7 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed) {
   for (const BinRow& row : listed) known.insert(row.stored_path);
   BinLooks looks;
   std::vector<BinRow> rows;
-  for (const std::string& entry : shred::BinEntries()) {
+  for (const std::string& entry : store::BinEntries()) {
     if (known.count(entry)) continue;
     BinRow& row = rows.emplace_back();
     row.stored_path = entry;

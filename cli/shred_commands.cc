@@ -49,7 +49,7 @@ struct EmptyArguments {
 int Empty(const EmptyArguments& a) {
   platform::ui::TerminalBackend* terminal = UseTerminal(a.yes);
   store::PrepareBinFolders();
-  std::vector<std::string> entries = shred::BinEntries();
+  std::vector<std::string> entries = store::BinEntries();
   if (entries.empty()) {
     std::cerr << "The bin is empty.\n";
     return kExitOk;

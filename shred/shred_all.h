@@ -9,12 +9,7 @@
 
 namespace emberbox::shred {
 
-// Every entry of every fixed drive's bin folder, drive by drive, but the folder's own files (the index,
-// desktop.ini and their interrupted rewrites, see store::IsBinFolderFile):
-// "c:\EMBERIZE\C1.doc" and the like, files and folders alike.
-std::vector<std::string> BinEntries();
-
-// Runs the shred run over BinEntries() with the host's options (null: the settings decide). The one
+// Runs the shred run over store::BinEntries() with the host's options (null: the settings decide). The one
 // question is the run's own. Always true.
 bool ShredAllItems(const TShredOptions* options);
 

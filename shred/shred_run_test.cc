@@ -458,7 +458,7 @@ TEST_F(ShredRunTest, ShredAllTakesEveryEntryOfEveryBin) {
   // What an interrupted compaction or desktop.ini rewrite leaves is the folder's, not an item.
   WriteHostFile(Host("EMBERIZE/info.shr.new"), "half an index");
   WriteHostFile(Host("EMBERIZE/desktop.ini.emberbox-tmp-4242", 'D'), "[.ShellClassInfo]");
-  EXPECT_EQ(BinEntries(), (std::vector<std::string>{"c:\\EMBERIZE\\stray.bin", "d:\\EMBERIZE\\D1"}));
+  EXPECT_EQ(store::BinEntries(), (std::vector<std::string>{"c:\\EMBERIZE\\stray.bin", "d:\\EMBERIZE\\D1"}));
   EXPECT_TRUE(ShredAllItems(nullptr));
   ASSERT_EQ(ui_->Events("message").size(), 1u);
   EXPECT_NE(ui_->Events("message")[0].text.find(" 2 item(s) ?"), std::string::npos);

@@ -87,6 +87,23 @@ std::string BinFolderPath(char drive) { return std::string{drive, ':', '\\'} + k
 
 std::string IndexFilePath(char drive) { return BinFolderPath(drive) + "\\" + kIndexFileName; }
 
+std::vector<std::string> BinEntries() {
+  std::vector<std::string> entries;
+  for (char drive : GetFixedDrives()) {
+    const std::string folder = BinFolderPath(drive);
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*.*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::string_view name = entry.cFileName;
+      if (name == "." || name == ".." || IsBinFolderFile(name)) continue;
+      entries.push_back(folder + "\\" + entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+  }
+  return entries;
+}
+
 void PrepareBinFolders() {
   for (char drive : GetFixedDrives()) {
     const std::string folder = BinFolderPath(drive);

@@ -68,4 +68,9 @@ std::string IndexFilePath(char drive);
 // drive is prepared. Nothing is reported.
 void PrepareBinFolders();
 
+// Every entry of every fixed drive's bin folder, drive by drive, but the folder's own files (the index,
+// desktop.ini and their interrupted rewrites, see IsBinFolderFile): "c:\EMBERIZE\C1.doc" and the like,
+// files and folders alike, listed in an index file or not.
+std::vector<std::string> BinEntries();
+
 }  // namespace emberbox::store
