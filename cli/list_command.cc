@@ -7,24 +7,26 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "platform/find_file.h"
 #include "platform/host_names.h"
 #include "platform/paths.h"
 #include "view/item_columns.h"
+#include "view/bin_rows.h"
 
 namespace emberbox::cli {
 
 namespace {
 
-std::tm ToTm(const view::DosFields& f) {
+// The date in the locale's short date format and the time to the minute.
+std::string ShortDateTime(const view::DosFields& f) {
   std::tm tm{};
   tm.tm_year = f.year - 1900;
   tm.tm_mon = f.month - 1;
@@ -32,21 +34,13 @@ std::tm ToTm(const view::DosFields& f) {
   tm.tm_hour = f.hour;
   tm.tm_min = f.minute;
   tm.tm_sec = f.second;
-  tm.tm_isdst = -1;
-  return tm;
-}
-
-// The date in the locale's short date format and the time to the minute.
-std::string ShortDateTime(const view::DosFields& f) {
-  std::tm tm = ToTm(f);
   char out[64];
   return std::strftime(out, sizeof out, "%x %H:%M", &tm) ? out : "";
 }
 
 std::string IsoDateTime(const view::DosFields& f) {
-  std::tm tm = ToTm(f);
   char out[32];
-  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
   return out;
 }
 
@@ -57,14 +51,9 @@ std::string JsonText(const std::string& host_form, const std::string& windows_fo
   return platform::IsValidUtf8(host_form) ? host_form : windows_form;
 }
 
-// Where an item came from, as a person names it: the host's names in the Windows path.
-std::string ShownLocation(const BinRow& row) {
-  return platform::HostFormOfPath(view::OriginalLocation(row.original_path));
-}
-
-void PrintJson(const std::vector<BinRow>& rows) {
+void PrintJson(const std::vector<view::BinRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const BinRow& row : rows) {
+  for (const view::BinRow& row : rows) {
     out.push_back({{"name", JsonText(row.name, platform::WindowsNameOf(row.name))},
                    {"original_path", JsonText(platform::HostFormOfPath(row.original_path), row.original_path)},
                    {"stored_path", row.stored_path},
@@ -76,16 +65,16 @@ void PrintJson(const std::vector<BinRow>& rows) {
   std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
-void PrintTable(const std::vector<BinRow>& rows) {
+void PrintTable(const std::vector<view::BinRow>& rows) {
   using Cells = std::vector<std::string>;
   std::vector<Cells> table{{"#", "Name", "Original location", "Date Deleted", "Type", "Size"}};
-  for (const BinRow& row : rows) {
+  for (const view::BinRow& row : rows) {
     const std::string number = row.unlisted ? "-" : std::to_string(row.number);
     if (row.unlisted) {
       table.push_back({number, row.name, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
                        row.type_name, row.is_file ? view::SizeColumnText(row.size) : ""});
     } else if (row.is_file) {
-      table.push_back({number, row.name, ShownLocation(row),
+      table.push_back({number, row.name, view::ShownLocation(row),
                        row.date ? ShortDateTime(*row.date) : "", row.type_name, view::SizeColumnText(row.size)});
     } else {
       table.push_back({number, row.name, "", "", row.type_name, ""});
@@ -119,33 +108,24 @@ struct ListArguments {
 
 // The rows as asked for: filtered by drive and name, sorted (the row numbers stay those of the name
 // order, which shred and restore take).
-std::vector<BinRow> Select(const ListArguments& a) {
-  std::vector<BinRow> rows = ReadBinRows();
+std::vector<view::BinRow> Select(const ListArguments& a) {
+  std::vector<view::BinRow> rows = view::ReadBinRows();
   if (a.all) {
-    std::vector<BinRow> unlisted = UnlistedRows(rows);
+    std::vector<view::BinRow> unlisted = view::UnlistedRows(rows);
     rows.insert(rows.end(), unlisted.begin(), unlisted.end());
   }
-  std::erase_if(rows, [&a](const BinRow& row) {
+  std::erase_if(rows, [&a](const view::BinRow& row) {
     if (!a.drive.empty() && std::toupper(static_cast<unsigned char>(row.stored_path[0])) !=
                                 std::toupper(static_cast<unsigned char>(a.drive[0]))) {
       return true;
     }
     return !a.name.empty() && !platform::MatchesWildcard(a.name.c_str(), row.name.c_str());
   });
-  auto key = [](const BinRow& row) { return platform::FoldCase(ShownLocation(row)); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const BinRow& x, const BinRow& y) {
-    if (a.sort == "date") {
-      auto seconds = [](const BinRow& r) -> std::time_t {
-        if (!r.date) return 0;
-        std::tm tm = ToTm(*r.date);
-        return std::mktime(&tm);
-      };
-      return seconds(x) > seconds(y);  // the newest first
-    }
-    if (a.sort == "size") return x.size > y.size;  // the largest first
-    if (a.sort == "location") return key(x) < key(y);
-    return false;  // by name, as read
-  });
+  static const std::map<std::string, view::RowOrder> kOrders = {{"name", view::RowOrder::kName},
+                                                                 {"date", view::RowOrder::kDate},
+                                                                 {"size", view::RowOrder::kSize},
+                                                                 {"location", view::RowOrder::kLocation}};
+  view::SortBinRows(rows, kOrders.at(a.sort));
   return rows;
 }
 
@@ -179,7 +159,7 @@ void AddListCommand(CLI::App& app, int& status) {
       "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder.");
   cmd->callback([&status, a] {
     std::setlocale(LC_TIME, "");
-    std::vector<BinRow> rows = Select(*a);
+    std::vector<view::BinRow> rows = Select(*a);
     if (a->json) {
       PrintJson(rows);
     } else if (rows.empty()) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "platform/file_attributes.h"
 #include "platform/host_names.h"
@@ -15,6 +14,8 @@
 #include "restore/restore_items.h"
 #include "store/bin_folders.h"
 #include "store/shred_item.h"
+#include "view/bin_rows.h"
+#include "cli/terminal.h"
 
 namespace emberbox::cli {
 
@@ -49,9 +50,9 @@ std::string PlanText(const restore::RestoreStep& step, const RestoreArguments& a
 
 int Restore(const RestoreArguments& a) {
   // An item not in the bin is told and the others are restored all the same.
-  std::vector<BinRow> found;
+  std::vector<view::BinRow> found;
   std::vector<std::string> unknown;
-  int status = FindBinRows(a.items, &found, &unknown) ? kExitOk : kExitFailure;
+  int status = view::FindBinRows(a.items, &found, &unknown) ? kExitOk : kExitFailure;
   for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
   std::string folder, error;
   if (!a.to.empty()) {
@@ -70,7 +71,7 @@ int Restore(const RestoreArguments& a) {
     }
   }
   std::vector<restore::RestoreItem> items;
-  for (const BinRow& row : found) items.push_back({row.original_path, row.stored_path});
+  for (const view::BinRow& row : found) items.push_back({row.original_path, row.stored_path});
   const std::vector<restore::RestoreStep> steps = restore::PlanRestore(items, folder);
   if (a.dry_run) {
     for (size_t i = 0; i < items.size(); ++i) std::cout << found[i].name << ": " << PlanText(steps[i], a) << "\n";

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "cli/module.h"
 #include "module/class_ids.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "restore/bin_icon.h"
+#include "view/bin_rows.h"
+#include "cli/terminal.h"
 
 namespace emberbox::cli {
 
@@ -108,7 +109,7 @@ void AddSendCommands(CLI::App& app, int& status) {
   state->add_flag("--json", *json, "Print one JSON object: empty, items, icon");
   state->footer("Example: emberbox status");
   state->callback([&status, json] {
-    size_t items = CountBinRows();
+    size_t items = view::CountBinRows();
     bool empty = restore::IsBinEmpty();
     std::string icon = RegisteredIcon();
     if (*json) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/bin_rows.h"
 #include "cli/command.h"
 #include "cli/module.h"
 #include "platform/file_attributes.h"
@@ -16,6 +15,8 @@
 #include "shred/shred_all.h"
 #include "shred/shred_run.h"
 #include "store/bin_folders.h"
+#include "view/bin_rows.h"
+#include "cli/terminal.h"
 
 namespace emberbox::cli {
 
@@ -128,16 +129,16 @@ void AddShredCommands(CLI::App& app, int& status) {
       "The pass count and the progress bar come from 'emberbox options'.");
   shred->callback([&status, items, yes] {
     // An item not in the bin is told and the others are shredded all the same.
-    std::vector<BinRow> found;
+    std::vector<view::BinRow> found;
     std::vector<std::string> unknown;
-    const bool all_found = FindBinRows(*items, &found, &unknown);
+    const bool all_found = view::FindBinRows(*items, &found, &unknown);
     for (const std::string& message : unknown) std::cerr << "emberbox: " << message << "\n";
     if (found.empty()) {
       status = kExitFailure;
       return;
     }
     std::vector<std::string> paths, names;
-    for (const BinRow& row : found) {
+    for (const view::BinRow& row : found) {
       paths.push_back(row.stored_path);
       names.push_back(row.name);
     }

@@ -66,17 +66,21 @@ bool MakeShredItem(const BinPair& pair, TShredItem* item) {
   return SetShredField(item->OriginalPath, pair.original_path) && SetShredField(item->StoredPath, pair.stored_path);
 }
 
-void FillShredItem(TShredItem* item) {
+ItemLook LookOfItem(const char* path, DWORD attributes) {
   SHFILEINFOA info{};
+  SHGetFileInfoA(path, attributes, &info, sizeof info, SHGFI_TYPENAME | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+  if (info.hIcon) DestroyIcon(info.hIcon);
+  return {info.szTypeName, info.iIcon};
+}
+
+void FillShredItem(TShredItem* item) {
   // An item that vanished is judged by its name alone.
   DWORD attributes = GetFileAttributesA(item->StoredPath);
   if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
-  SHGetFileInfoA(item->StoredPath, attributes, &info, sizeof info,
-                 SHGFI_TYPENAME | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
-  if (info.hIcon) DestroyIcon(info.hIcon);
+  const ItemLook look = LookOfItem(item->StoredPath, attributes);
   SetShredField(item->DisplayName, DisplayNameOf(item->OriginalPath));
-  SetShredField(item->TypeName, info.szTypeName);
-  item->IconIndex = info.iIcon;
+  SetShredField(item->TypeName, look.type_name);
+  item->IconIndex = look.icon_index;
   item->Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetStoredItemSize(item->StoredPath)));
 }
 

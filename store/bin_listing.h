@@ -37,6 +37,14 @@ using BinFolderLookup =
     std::function<bool(char drive, const std::vector<std::string_view>& names, std::vector<bool>* found)>;
 void ListBinPairs(BinListing* listing, const BinFolderLookup& lookup = nullptr);
 
+// What the shell shows of an item: its type name and its icon's index in the system image list, judged
+// by its name and attributes alone (`attributes` FILE_ATTRIBUTE_DIRECTORY for a folder).
+struct ItemLook {
+  std::string type_name;
+  int icon_index = 0;
+};
+ItemLook LookOfItem(const char* path, DWORD attributes);
+
 // Fills the rest of a record from its paths as the listing hands it out: DisplayName from the
 // original path, TypeName and IconIndex from the shell's look of the stored item, Size from the
 // stored item's size (low 32 bits; -1 for a folder or a vanished item).

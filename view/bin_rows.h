@@ -1,9 +1,8 @@
-// The bin as the command line shows it: one row per listed item, in the view's order (by name), and
-// the items a person names on the command line, found among those rows.
+// The bin's item list as its view shows it (and the command line prints it): one row per listed item,
+// in the view's order (by name), its other orders, and the items a person names, found among the rows.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@ namespace emberbox::platform::ui {
 class TerminalBackend;
 }
 
-namespace emberbox::cli {
+namespace emberbox::view {
 
 // What the bin's record of an item holds that the command line shows or acts on.
 struct BinRow {
@@ -26,7 +25,7 @@ struct BinRow {
   int icon_index = 0;
   bool is_file = false;
   std::int64_t size = -1;                // bytes, files only
-  std::optional<view::DosFields> date;  // of deletion, files only
+  std::optional<DosFields> date;  // of deletion, files only
   bool unlisted = false;                 // lies in a bin folder without an index pair (number 0)
 };
 
@@ -47,9 +46,18 @@ std::vector<BinRow> UnlistedRows(const std::vector<BinRow>& listed);
 // names it in `errors`, and the others are found all the same. True when every item was found.
 bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::vector<std::string>* errors);
 
-// Installs the terminal as the window library's backend; `yes` answers every question Yes, `answers`
-// the questions of those captions. The backend stays the window library's; it tells what each question
-// was answered.
-platform::ui::TerminalBackend* UseTerminal(bool yes, std::map<std::string, int> answers = {});
+// The orders the list can be shown in. The row numbers stay those of the name order.
+enum class RowOrder {
+  kName,      // as read: by name
+  kDate,      // the newest first (rows without a date last)
+  kSize,      // the largest first (folders last)
+  kLocation,  // by original location, as the host names it, ignoring case
+};
 
-}  // namespace emberbox::cli
+// Puts `rows` in `order`, keeping the name order among rows that compare equal.
+void SortBinRows(std::vector<BinRow>& rows, RowOrder order);
+
+// Where a row's item came from as a person names it: its original location with the host's names.
+std::string ShownLocation(const BinRow& row);
+
+}  // namespace emberbox::view

@@ -1,24 +1,21 @@
-#include "cli/bin_rows.h"
+#include "view/bin_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/file_time.h"
 #include "platform/find_file.h"
-#include "platform/image_list.h"
-#include "platform/shell_file_info.h"
 #include "platform/file_attributes.h"
 #include "platform/host_names.h"
 #include "platform/paths.h"
-#include "platform/ui/terminal_backend.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"
-#include "shred/shred_all.h"
 
-namespace emberbox::cli {
+namespace emberbox::view {
 
 namespace {
 
@@ -70,7 +67,7 @@ class BinLooks {
       }
     }
     const bool folder = found && entry.is_folder;
-    const Look& look = LookOf(stored, folder);
+    const store::ItemLook& look = LookOf(stored, folder);
     row->name = platform::HostNameOf(store::DisplayNameOf(row->original_path));
     row->type_name = look.type_name;
     row->icon_index = look.icon_index;
@@ -79,7 +76,7 @@ class BinLooks {
     // A stored file dated before 1980 is still a file: it shows its size, with an empty date.
     WORD dos_date, dos_time;
     if (row->is_file && FileTimeToDosDateTime(&entry.last_write, &dos_date, &dos_time)) {
-      row->date = view::SplitDosDateTime(dos_date, dos_time);
+      row->date = SplitDosDateTime(dos_date, dos_time);
     }
   }
 
@@ -89,24 +86,13 @@ class BinLooks {
     std::uint64_t size;
     FILETIME last_write;
   };
-  struct Look {
-    std::string type_name;
-    int icon_index = 0;
-  };
-
   // The shell judges an item by its name's extension and whether it is a folder: asked once per kind.
-  const Look& LookOf(const std::string& path, bool folder) {
+  const store::ItemLook& LookOf(const std::string& path, bool folder) {
     std::string_view name = store::DisplayNameOf(path);
     size_t dot = name.find_last_of('.');
     std::string key = (folder ? "/" : "") + platform::FoldCase(dot == std::string_view::npos ? "" : name.substr(dot));
     auto [it, added] = looks_.try_emplace(key);
-    if (added) {
-      SHFILEINFOA info{};
-      SHGetFileInfoA(path.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                     SHGFI_TYPENAME | SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
-      if (info.hIcon) DestroyIcon(info.hIcon);
-      it->second = {info.szTypeName, info.iIcon};
-    }
+    if (added) it->second = store::LookOfItem(path.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
     return it->second;
   }
 
@@ -133,7 +119,7 @@ class BinLooks {
         by_name;  // views of the entries' names
   };
   std::vector<Folder> folders_;
-  std::unordered_map<std::string, Look> looks_;
+  std::unordered_map<std::string, store::ItemLook> looks_;
 };
 
 }  // namespace
@@ -279,14 +265,26 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
   return errors->empty();
 }
 
-platform::ui::TerminalBackend* UseTerminal(bool yes, std::map<std::string, int> answers) {
-  platform::ui::TerminalBackend::Options options;
-  options.assume_yes = yes;
-  options.answers = std::move(answers);
-  auto backend = std::make_unique<platform::ui::TerminalBackend>(options);
-  platform::ui::TerminalBackend* terminal = backend.get();
-  platform::ui::SetBackend(std::move(backend));
-  return terminal;
+std::string ShownLocation(const BinRow& row) { return platform::HostFormOfPath(OriginalLocation(row.original_path)); }
+
+void SortBinRows(std::vector<BinRow>& rows, RowOrder order) {
+  if (order == RowOrder::kName) return;  // as read
+  // Dates compare field by field, the year first: MS-DOS fields of local time, as shown.
+  auto date = [](const BinRow& r) {
+    return r.date ? std::array<int, 6>{r.date->year, r.date->month, r.date->day, r.date->hour, r.date->minute,
+                                       r.date->second}
+                  : std::array<int, 6>{};
+  };
+  auto location = [](const BinRow& r) { return platform::FoldCase(ShownLocation(r)); };
+  std::stable_sort(rows.begin(), rows.end(), [&](const BinRow& x, const BinRow& y) {
+    switch (order) {
+      case RowOrder::kDate: return date(x) > date(y);
+      case RowOrder::kSize: return x.size > y.size;
+      case RowOrder::kLocation: return location(x) < location(y);
+      case RowOrder::kName: break;
+    }
+    return false;
+  });
 }
 
-}  // namespace emberbox::cli
+}  // namespace emberbox::view
