@@ -12,7 +12,6 @@
 #include "platform/paths.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
-#include "platform/shell_folders.h"
 
 namespace {
 
@@ -113,7 +112,6 @@ HRESULT CoInitializeEx(void* reserved, DWORD co_init) {
   thread_state.model = model;
   if (++thread_state.com > 1) return S_FALSE;
   ++initialised_threads;
-  emberbox::platform::EnsureShellFolders();  // the shell's folders, for whatever this thread will ask of it
   return S_OK;
 }
 
