@@ -3,6 +3,7 @@
 // unregistration and what it leaves, and objects of every class made through CoCreateInstance.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -250,12 +251,18 @@ TEST_F(RegistrationTest, TheRegistryHoldsTheWholeTableAndRegisteringAgainChanges
   ASSERT_TRUE(emberbox::platform::CreateRegKey(HKEY_CURRENT_USER, "SOFTWARE\\vantrel\\Tunewright\\Emberbox",
                                                "InsertSendTo", std::string(4, '\0'), REG_DWORD));
   const Registry user = Dump({"HKCU"});
+  struct stat database_before {};
+  ASSERT_EQ(stat((machine_.home() + "/registry.db").c_str(), &database_before), 0);
   ASSERT_EQ(register_(), S_OK);
   Model expected;
   Register(expected, p_, true);
   const Registry first = Dump();
   EXPECT_EQ(first, expected.entries()) << DumpDifference(first, expected.entries());
   EXPECT_EQ(Dump({"HKCU"}), user);  // the options and the Shell Folders are only read
+  // Keys opened to everyone are so in the registry; the database file's own permissions stay.
+  struct stat database_after {};
+  ASSERT_EQ(stat((machine_.home() + "/registry.db").c_str(), &database_after), 0);
+  EXPECT_EQ(database_after.st_mode, database_before.st_mode);
   const std::string link = ReadHostFile(Shortcut());
 
   ASSERT_EQ(register_(), S_OK);
