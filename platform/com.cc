@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
 #include "platform/last_error.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace {
