@@ -43,8 +43,9 @@ expect "as DWORDs" 0 "    ShredCount    REG_DWORD    0x7" -- bash -c "'$emberbox
 expect "the context-menu switch writes the handler keys" 0 "    (Default)    REG_SZ    {8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}" \
   -- bash -c "'$emberbox' options --context-menu on >/dev/null && '$emberbox' reg query 'HKCR\\Folder\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' | tail -1"
 expect "... and off removes them" 1 "" -- bash -c "'$emberbox' options --context-menu off >/dev/null && '$emberbox' reg query 'HKCR\\*\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' >/dev/null 2>&1"
-expect "a Send To shortcut that cannot be made is no success" 1 "" -- "$emberbox" options --send-to on
-grep -q "the Send To shortcut cannot be made" "$root/stderr" || { echo "FAIL no reason given"; failures=$((failures + 1)); }
+expect "--send-to on while the bin is not registered: stored, and no shortcut made" 0 \
+  '{"InsertContext":false,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' -- "$emberbox" options --send-to on --json
+[ -z "$(find "$root" -name Emberbox.lnk)" ] || { echo "FAIL a shortcut to no bin"; failures=$((failures + 1)); }
 expect "a bad DWORD is a usage error" 2 "" -- "$emberbox" reg set 'HKCU\Test' N --type dword --data 0x100000000
 expect "a key without a root is a usage error" 2 "" -- "$emberbox" reg query 'Software\Test'
 

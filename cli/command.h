@@ -19,5 +19,6 @@ void AddListCommand(CLI::App& app, int& status);
 void AddShredCommands(CLI::App& app, int& status);
 void AddSendCommands(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
+void AddRegisterCommands(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

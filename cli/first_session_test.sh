@@ -30,7 +30,7 @@ step "list"
 listing=$("$emberbox" list) || fail "list"
 echo "$listing"
 [ "$(echo "$listing" | wc -l)" -eq 5 ] || fail "the list has not a header and four rows"
-for name in minutes.txt budget.xls letter.doc Photos; do echo "$listing" | grep -q " $name " || fail "$name is not listed"; done
+for name in minutes.txt budget.xls letter.doc Photos; do grep -q " $name " <<<"$listing" || fail "$name is not listed"; done
 [ "$("$emberbox" status --json)" = '{"empty":false,"items":4,"icon":null}' ] || fail "status: $("$emberbox" status --json)"
 
 step "restore one file"

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   AddShredCommands(app, status);
   AddOptionsCommand(app, status);
   AddRegCommand(app, status);
+  AddRegisterCommands(app, status);
 
   // A mistyped command gets the nearest one suggested.
   auto is_command = [&app](const std::string& word) {

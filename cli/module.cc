@@ -38,9 +38,17 @@ bool LoadModule(ModuleExports* exports, std::string* error) {
   exports->ExtPreparateData = reinterpret_cast<ExtPreparateDataFunction>(dlsym(module, "ExtPreparateData"));
   exports->ShredAllItems = reinterpret_cast<ShredAllItemsFunction>(dlsym(module, "ShredAllItems"));
   exports->UpdateIcon = reinterpret_cast<UpdateIconFunction>(dlsym(module, "UpdateIcon"));
-  if (!exports->ExtPreparateData || !exports->ShredAllItems || !exports->UpdateIcon) {
+  exports->DllRegisterServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(module, "DllRegisterServer"));
+  exports->DllUnregisterServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(module, "DllUnregisterServer"));
+  if (!exports->ExtPreparateData || !exports->ShredAllItems || !exports->UpdateIcon || !exports->DllRegisterServer ||
+      !exports->DllUnregisterServer) {
     *error = "Emberbox.so lacks one of its exports";
     return false;
+  }
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(exports->UpdateIcon), &info) && info.dli_fname) {
+    char full[PATH_MAX];
+    exports->path = realpath(info.dli_fname, full) ? full : info.dli_fname;
   }
   return true;  // the library stays loaded for the life of the program
 }

@@ -12,6 +12,9 @@ struct ModuleExports {
   ExtPreparateDataFunction ExtPreparateData = nullptr;
   ShredAllItemsFunction ShredAllItems = nullptr;
   UpdateIconFunction UpdateIcon = nullptr;
+  DllRegisterServerFunction DllRegisterServer = nullptr;
+  DllRegisterServerFunction DllUnregisterServer = nullptr;
+  std::string path;  // the file loaded, as the loader names it
 };
 
 // Loads the library: $EMBERBOX_MODULE when set, else Emberbox.so beside this program's build folder

@@ -116,8 +116,9 @@ void AddOptionsCommand(CLI::App& app, int& status) {
       "  emberbox options                          show the options\n"
       "  emberbox options --passes 7 --progress on  change two, keep the others\n\n"
       "Changing any option works like Apply in the options page: all four are written. The context-menu\n"
-      "entry and the Send To shortcut are switched only when --context-menu or --send-to is given; the\n"
-      "Send To shortcut cannot be made yet (this build writes no shell links), so --send-to on fails.\n"
+      "entry and the Send To shortcut are switched only when --context-menu or --send-to is given. The\n"
+      "shortcut points at the bin on the desktop: until the library is registered ('emberbox register')\n"
+      "--send-to on stores the option and makes no shortcut.\n"
       "A pass count stored outside 1 to 10 is written back as 1 or 10 unless --passes is given. The\n"
       "options live in the registry\n"
       "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').");

@@ -5,7 +5,7 @@ _emberbox() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   command=${COMP_WORDS[1]}
-  local commands="send list restore shred empty status icon options reg drives winpath"
+  local commands="send list restore shred empty status icon options reg register unregister drives winpath"
   if [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return

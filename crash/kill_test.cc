@@ -6,6 +6,7 @@
 //
 // EMBERBOX_CRASH_KILLS=N asks for about N kills in all, the sweeps included (a few hundred by default);
 // EMBERBOX_CRASH_SEED repeats the random choices of a run.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +19,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "crash/bin_world.h"
 #include "intake/send_to_bin.h"
 #include "module/class_ids.h"
+#include "platform/com.h"
 #include "platform/fault_injection.h"
 #include "platform/registry.h"
 #include "platform/ui/message_box.h"
@@ -32,6 +35,7 @@
 #include "store/bin_listing.h"
 #include "store/index_file.h"
 #include "store/shred_item.h"
+#include "testing/registry_dump.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -172,10 +176,9 @@ struct Outcome {
   char point = 0;  // the kind of fault point it was killed at ('0' + FaultPoint), 0 for a timed kill
 };
 
-// Runs `actions` in a child process. With `kill_at` > 0 the child kills itself at that fault point;
-// with `kill_after` > 0 microseconds the parent kills it then.
-Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::ScriptedUi& ui, int kill_at,
-                 long kill_after) {
+// Runs `work` in a child process. With `kill_at` > 0 the child kills itself at that fault point; with
+// `kill_after` > 0 microseconds the parent kills it then.
+Outcome RunInChild(const std::function<void()>& work, int kill_at, long kill_after) {
   int report[2];
   if (pipe(report) != 0) ADD_FAILURE() << "pipe";
   pid_t pid = fork();
@@ -194,7 +197,7 @@ Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::S
         return false;
       });
     }
-    for (const Action& action : actions) RunAction(world, action, ui);
+    work();
     _exit(0);
   }
   close(report[1]);
@@ -213,6 +216,11 @@ Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::S
     ADD_FAILURE() << "the child ended with status " << status;
   }
   return outcome;
+}
+
+Outcome RunChild(BinWorld& world, const std::vector<Action>& actions, testing::ScriptedUi& ui, int kill_at,
+                 long kill_after) {
+  return RunInChild([&] { for (const Action& action : actions) RunAction(world, action, ui); }, kill_at, kill_after);
 }
 
 long EnvNumber(const char* name, long fallback) {
@@ -358,6 +366,66 @@ TEST_F(KillTest, NoKillLosesAnItemOrItsWayBack) {
   }
   Report();
   EXPECT_EQ(failures_, 0);
+}
+
+// Registration killed at every fault point it reaches: each registry write, and the Send To
+// shortcut's create, write, flush and rename. What the dead process left must be usable: the registry
+// database whole, the shortcut missing or whole (a temporary file of the save may stay behind, hidden
+// by its leading dot), and a registration run after it ends exactly where an uninterrupted one does.
+TEST(RegistrationKillTest, RegisteringAgainAfterAnyKillGivesTheWholeRegistration) {
+  void* module = dlopen(EMBERBOX_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto register_server = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+  ASSERT_NE(register_server, nullptr);
+  auto fresh_machine = [] {
+    auto machine = std::make_unique<testing::TempMachine>();
+    testing::MakeHostFolders(machine->Host('C', "SendTo"));
+    const std::string folder = "C:\\SendTo";
+    HKEY key;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                    nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, "SendTo", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+    return machine;
+  };
+  testing::RegistryDump whole;
+  std::string whole_link;
+  {
+    auto machine = fresh_machine();
+    ASSERT_EQ(register_server(), S_OK);
+    whole = testing::DumpRegistry({"HKCR", "HKLM", "HKCU"});
+    whole_link = testing::ReadHostFile(machine->Host('C', "SendTo/Emberbox.lnk"));
+  }
+  std::map<std::string, int> kinds;
+  int kills = 0;
+  for (int n = 1;; ++n) {
+    auto machine = fresh_machine();
+    BinWorld world(*machine);
+    Outcome outcome = RunInChild([&] { register_server(); }, n, 0);
+    if (!outcome.killed) break;
+    ++kills;
+    ++kinds[PointName(outcome.point)];
+    const std::string where = "killed at fault point " + std::to_string(n) + " (" + PointName(outcome.point) + ")";
+    for (const std::string& fault : world.CheckRegistry()) ADD_FAILURE() << where << ": " << fault;
+    const std::string link = machine->Host('C', "SendTo/Emberbox.lnk");
+    if (testing::HostExists(link)) {
+      EXPECT_EQ(testing::ReadHostFile(link), whole_link) << where;
+    }
+    EXPECT_EQ(register_server(), S_OK) << where;
+    const testing::RegistryDump again = testing::DumpRegistry({"HKCR", "HKLM", "HKCU"});
+    EXPECT_EQ(again, whole) << where << "\n" << testing::DumpDifference(again, whole);
+    EXPECT_EQ(testing::ReadHostFile(link), whole_link) << where;
+    if (n > 500) {
+      ADD_FAILURE() << "registration never ends";
+      break;
+    }
+  }
+  std::printf("registration: %d kills\n", kills);
+  for (const auto& [kind, count] : kinds) std::printf("  killed at a %s point: %d\n", kind.c_str(), count);
+  EXPECT_GT(kinds["registry"], 50);
+  EXPECT_EQ(kinds["rename"], 1);  // the shortcut's
+  dlclose(module);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #ifndef EMBERBOX_MODULE_H
 #define EMBERBOX_MODULE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,6 +34,15 @@ unsigned char ShredAllItems(const EmberboxShredOptions* options);
 /* Shows the bin icon empty or full, as the bin is, and refreshes the desktop and every browser. */
 typedef void (*UpdateIconFunction)(void);
 void UpdateIcon(void);
+
+/* The library is also an in-process COM server (DllGetClassObject and DllCanUnloadNow are COM's to
+   call). What a registration tool calls: DllRegisterServer writes the registration of the library's
+   classes and type library, switches the context-menu entry and the Send To shortcut on and brings the
+   bin icon up to date; DllUnregisterServer takes it away again. Each returns an HRESULT: 0 (S_OK), or
+   0x80004005 (E_FAIL) when a step failed, which ends it; what was done stays. */
+typedef int32_t (*DllRegisterServerFunction)(void);
+int32_t DllRegisterServer(void);
+int32_t DllUnregisterServer(void);
 
 #ifdef __cplusplus
 }

@@ -1,10 +1,16 @@
-// The library's exports for the host program, and its start-up and unload work. No exception leaves
-// an export.
+// The library's exports for the host program and for COM, and its start-up and unload work. No
+// exception leaves an export.
 #include "module/emberbox.h"
+
+#include <vector>
 
 #include "intake/send_to_bin.h"
 #include "intake/transfer_data.h"
+#include "module/class_ids.h"
+#include "module/register_extension.h"
+#include "module/shell_classes.h"
 #include "platform/com.h"
+#include "platform/com_object.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_all.h"
 
@@ -14,12 +20,40 @@ static_assert(sizeof(EmberboxShredOptions) == sizeof(emberbox::shred::TShredOpti
 
 namespace {
 
+using emberbox::platform::TComObjectFactory;
+using emberbox::platform::ThreadingModel;
+
+// The class factories, in the order they were made; they live as long as the module.
+std::vector<TComObjectFactory*>* factories = nullptr;
+
+// The class ids of class_ids.h, which are well formed.
+CLSID ClassId(const char* registry_form) { return emberbox::platform::GuidFromString(registry_form).value_or(GUID_NULL); }
+
 __attribute__((constructor)) void Load() {
-  OleInitialize(nullptr);
+  using namespace emberbox::module;
+  // The folder's factory comes last, so that registration, which visits the newest first, puts the
+  // bin on the desktop before its menus and property sheet.
+  factories = new std::vector<TComObjectFactory*>{
+      new TComObjectFactory(ClassId(emberbox::kEmberboxMenuClsid), "TEmberboxMenu", "vantrel Emberbox Context Menu",
+                            ThreadingModel::kApartment, CreateEmberboxMenu),
+      new TComObjectFactory(ClassId(emberbox::kShredFileMenuClsid), "TShredFileMenu",
+                            "vantrel Emberbox Context Menu for Files", ThreadingModel::kApartment,
+                            CreateShredFileMenu),
+      new TComObjectFactory(ClassId(emberbox::kEmberboxPropClsid), "TEmberboxProp",
+                            "vantrel Emberbox Properties Pages", ThreadingModel::kApartment, CreateEmberboxProp),
+      new TNamespaceExtensionFactory(ClassId(emberbox::kEmberboxFolderClsid), "TEmberboxFolder", "Emberbox",
+                                     ThreadingModel::kSingle, CreateEmberboxFolder),
+  };
   emberbox::intake::RegisterTransferFormats();
+  OleInitialize(nullptr);
 }
 
-__attribute__((destructor)) void Unload() { OleUninitialize(); }
+__attribute__((destructor)) void Unload() {
+  OleUninitialize();
+  for (auto it = factories->rbegin(); it != factories->rend(); ++it) delete *it;
+  delete factories;
+  factories = nullptr;
+}
 
 }  // namespace
 
@@ -47,5 +81,15 @@ EMBERBOX_EXPORT void UpdateIcon() {
   } catch (...) {
   }
 }
+
+EMBERBOX_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+  return emberbox::platform::ComCall([&] { return emberbox::platform::ComServerGetClassObject(clsid, riid, object); });
+}
+
+EMBERBOX_EXPORT HRESULT DllCanUnloadNow() { return emberbox::platform::ComServerCanUnloadNow(); }
+
+EMBERBOX_EXPORT HRESULT DllRegisterServer() { return emberbox::platform::ComServerUpdateRegistry(true); }
+
+EMBERBOX_EXPORT HRESULT DllUnregisterServer() { return emberbox::platform::ComServerUpdateRegistry(false); }
 
 }  // extern "C"

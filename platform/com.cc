@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/last_error.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -198,6 +200,40 @@ void RegisterPlatformClass(REFCLSID clsid, DllGetClassObjectFunction get_class_o
   Servers& servers = TheServers();
   std::lock_guard lock(servers.mutex);
   servers.platform_classes.emplace_back(clsid, get_class_object);
+}
+
+std::string HresultMessage(HRESULT hr) {
+  struct Known {
+    HRESULT hr;
+    const char* text;
+  };
+  static constexpr Known known[] = {
+      {S_OK, "The operation completed successfully."},
+      {S_FALSE, "The operation completed, answering no."},
+      {E_NOTIMPL, "Not implemented."},
+      {E_NOINTERFACE, "No such interface supported."},
+      {E_POINTER, "Invalid pointer."},
+      {E_ABORT, "Operation aborted."},
+      {E_FAIL, "Unspecified error."},
+      {E_UNEXPECTED, "Catastrophic failure."},
+      {CLASS_E_NOAGGREGATION, "Class does not support aggregation (or class object is remote)."},
+      {CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class."},
+      {REGDB_E_CLASSNOTREG, "Class not registered."},
+      {CO_E_NOTINITIALIZED, "CoInitialize has not been called."},
+      {CO_E_CLASSSTRING, "Invalid class string."},
+      {CO_E_DLLNOTFOUND, "DLL for class not found."},
+      {CO_E_ERRORINDLL, "Error in the DLL."},
+      {RPC_E_CHANGED_MODE, "Cannot change thread mode after it is set."},
+  };
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  for (const Known& entry : known) {
+    if (entry.hr == hr) return std::string(entry.text) + " (" + code + ")";
+  }
+  if ((static_cast<DWORD>(hr) & 0xFFFF0000) == 0x80070000) {
+    return std::string(Win32ErrorMessage(static_cast<DWORD>(hr) & 0xFFFF)) + " (" + code + ")";
+  }
+  return std::string("Error ") + code;
 }
 
 }  // namespace emberbox::platform

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "platform/guid.h"
 #include "platform/windef.h"
@@ -131,6 +132,10 @@ int LoadedComServerCount();
 // Adds a class that the platform itself serves (the shell link, for one): CoGetClassObject asks
 // `get_class_object` before looking in the registry.
 void RegisterPlatformClass(REFCLSID clsid, DllGetClassObjectFunction get_class_object);
+
+// The system's message for an HRESULT, with its code: "Unspecified error. (0x80004005)". A Win32
+// error wrapped in an HRESULT gets that error's message.
+std::string HresultMessage(HRESULT hr);
 
 // Runs `body` (returning an HRESULT) so that no exception leaves it: running out of memory becomes
 // E_OUTOFMEMORY and any other exception E_UNEXPECTED. Every COM method that may throw goes through it.

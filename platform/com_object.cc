@@ -1,13 +1,18 @@
 #include "platform/com_object.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 #include <type_traits>
 
+#include "platform/file_attributes.h"
 #include "platform/leak_check.h"
+#include "platform/ole_data.h"
+#include "platform/type_library.h"
 
 namespace emberbox::platform {
 
@@ -164,7 +169,27 @@ HRESULT TComObjectFactory::LockServer(BOOL lock) {
 }
 
 std::string TComObjectFactory::GetProgID() { return std::string(); }
-HRESULT TComObjectFactory::UpdateRegistry(bool) { return S_OK; }
+
+HRESULT TComObjectFactory::UpdateRegistry(bool register_server) {
+  const std::string class_key = "CLSID\\" + GuidToString(class_id_);
+  const std::string server_key = class_key + "\\InprocServer32";
+  if (!register_server) {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, server_key.c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, class_key.c_str());
+    return S_OK;
+  }
+  std::string file = ComServerFileName();
+  if (file.find(' ') != std::string::npos) file = ShortPathName(file);
+  if (!CreateRegKey(HKEY_CLASSES_ROOT, class_key, "", description_) ||
+      !CreateRegKey(HKEY_CLASSES_ROOT, server_key, "", file)) {
+    return E_FAIL;
+  }
+  if (model_ != ThreadingModel::kSingle &&
+      !CreateRegKey(HKEY_CLASSES_ROOT, server_key, "ThreadingModel", ThreadingModelName(model_))) {
+    return E_FAIL;
+  }
+  return S_OK;
+}
 TComObject* TComObjectFactory::CreateComObject() { return creator_ ? creator_() : nullptr; }
 
 // --- The module
@@ -187,10 +212,55 @@ HRESULT ComServerCanUnloadNow() {
   return object_count == 0 && lock_count == 0 && factory_references == 0 ? S_OK : S_FALSE;
 }
 
+HRESULT ComServerUpdateRegistry(bool register_server) {
+  return ComCall([&]() -> HRESULT {
+    const std::string file = ComServerFileName();
+    const std::u16string wide_file = Utf8ToWide(file);
+    ITypeLib* library = nullptr;
+    if (SUCCEEDED(LoadTypeLibEx(wide_file.c_str(), REGKIND_NONE, &library))) {
+      HRESULT hr = S_OK;
+      if (register_server) {
+        const std::u16string folder = Utf8ToWide(file.substr(0, file.find_last_of('/')));
+        hr = RegisterTypeLib(library, wide_file.c_str(), folder.c_str());
+      } else if (TLIBATTR* attributes = nullptr; SUCCEEDED(library->GetLibAttr(&attributes))) {
+        UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                          attributes->syskind);
+        library->ReleaseTLibAttr(attributes);
+      }
+      library->Release();
+      if (FAILED(hr)) return E_FAIL;
+    }
+    for (TComObjectFactory* factory : ComServerFactories()) {
+      if (FAILED(factory->UpdateRegistry(register_server))) return E_FAIL;
+    }
+    return S_OK;
+  });
+}
+
 std::string ComServerFileName() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ComServerFileName), &info) && info.dli_fname) return info.dli_fname;
-  return std::string();
+  if (!dladdr(reinterpret_cast<void*>(&ComServerFileName), &info) || !info.dli_fname) return std::string();
+  char full[PATH_MAX];
+  return realpath(info.dli_fname, full) ? std::string(full) : std::string(info.dli_fname);
+}
+
+std::string ShortPathName(const std::string& path) {
+  char short_path[MAX_PATH];
+  const DWORD length = GetShortPathNameA(path.c_str(), short_path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? path : std::string(short_path, length);
+}
+
+bool CreateRegKey(HKEY root, const std::string& key, const std::string& name, const std::string& value, DWORD type) {
+  HKEY handle;
+  char no_class[] = "";
+  if (RegCreateKeyExA(root, key.c_str(), 0, no_class, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
+                      nullptr, &handle, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD size = static_cast<DWORD>(value.size() + (type == REG_SZ ? 1 : 0));
+  const LSTATUS set = RegSetValueExA(handle, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()), size);
+  RegCloseKey(handle);
+  return set == ERROR_SUCCESS;
 }
 
 }  // namespace emberbox::platform

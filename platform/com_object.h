@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/registry.h"
 
 namespace emberbox::platform {
 
@@ -113,9 +114,13 @@ class TComObjectFactory : public IClassFactory {
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override;
   HRESULT LockServer(BOOL lock) override;
 
-  // Overridable steps, in this order: the class's ProgID ("" for none, the default) and its
-  // registration, which writes (register_server) or removes the class's keys and returns S_OK or E_FAIL.
-  // The base registers nothing; registration is the module's to define.
+  // Overridable steps, in this order: the class's ProgID ("" for none, the default; ProgIDs are not
+  // registered) and its registration, which writes (register_server) or removes the class's keys and
+  // returns S_OK or E_FAIL. The base writes, under HKEY_CLASSES_ROOT, CLSID\{X} with the description
+  // as its default value, CLSID\{X}\InprocServer32 with the module's file (its short form when the
+  // path holds a blank) and, unless the model is kSingle, the value ThreadingModel; the first key or
+  // value that cannot be written ends it with E_FAIL. Unregistering deletes CLSID\{X}\InprocServer32,
+  // then CLSID\{X}, each on its own (a key that still has subkeys stays) and answers S_OK.
   virtual std::string GetProgID();
   virtual HRESULT UpdateRegistry(bool register_server);
 
@@ -151,7 +156,25 @@ HRESULT ComServerGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 // or the server is locked; S_OK otherwise.
 HRESULT ComServerCanUnloadNow();
 
-// The host path of the file this runtime is linked into (the server module, or the program).
+// What the module's DllRegisterServer (register_server) or DllUnregisterServer answers: first the
+// module's type library (its TYPELIB resource 1; a module without one has none), registered with its
+// help folder being the module's folder, or unregistered; then every factory's UpdateRegistry, newest
+// first. E_FAIL at the first failure, which ends it (what was done stays); a type library that cannot
+// be unregistered is passed over. S_OK otherwise.
+HRESULT ComServerUpdateRegistry(bool register_server);
+
+// The absolute host path of the file this runtime is linked into (the server module, or the program).
 std::string ComServerFileName();
+
+// The short (8.3) form of a path, from GetShortPathNameA with a buffer of 260 characters; the path
+// itself when that fails or would need more room.
+std::string ShortPathName(const std::string& path);
+
+// The runtime's key creation: creates (or opens) `key` under `root` with the keys on the way (access
+// KEY_READ, KEY_SET_VALUE and KEY_CREATE_SUB_KEY), sets its value `name` ("" for the default value) and
+// closes the key at once. The value is REG_SZ with its terminating zero, or of another type with the
+// bytes of `value` as they are. False when the key cannot be created or the value not set.
+bool CreateRegKey(HKEY root, const std::string& key, const std::string& name, const std::string& value,
+                  DWORD type = REG_SZ);
 
 }  // namespace emberbox::platform

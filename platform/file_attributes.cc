@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/fault_injection.h"
 #include "platform/host_file.h"
@@ -142,9 +143,27 @@ BOOL DeleteFileA(LPCSTR path) {
   return TRUE;
 }
 
-DWORD GetShortPathNameA(LPCSTR, LPSTR, DWORD) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
+DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size) {
+  if (!long_path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The path must exist; its short form is the path itself, as on a volume without 8.3 names.
+  if (long_path[0] == '/') {
+    struct stat st {};
+    if (stat(long_path, &st) != 0) {
+      SetLastErrorFromErrno(errno);
+      return 0;
+    }
+  } else {
+    ResolvedPath resolved;
+    if (!ResolveExisting(long_path, &resolved)) return 0;
+  }
+  const DWORD length = static_cast<DWORD>(std::strlen(long_path));
+  if (!short_path || size <= length) return length + 1;
+  std::memmove(short_path, long_path, length + 1);
+  SetLastError(ERROR_SUCCESS);
+  return length;
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {

@@ -41,7 +41,10 @@ BOOL RemoveDirectoryA(LPCSTR path);
 // ERROR_SHARING_VIOLATION while another open denies deleting.
 BOOL DeleteFileA(LPCSTR path);
 
-// There are no short (8.3) names here: always 0 with ERROR_NOT_SUPPORTED; callers use the long path.
+// The short (8.3) form of an existing path (a Windows path, or an absolute host path). There are no
+// 8.3 names here, so it answers as Windows does on a volume without them: the path as it was given.
+// Returns its length without the NUL; when `size` is too small, the size needed with the NUL and
+// nothing is copied. 0 with the last error for a missing path.
 DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size);
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;

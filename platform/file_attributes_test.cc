@@ -93,9 +93,15 @@ TEST_F(FileAttributesTest, FoldersAndDeletes) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(RemoveDirectoryA("C:\\Docs\\New"));
 
+  // No 8.3 names: an existing path is its own short form; a missing one has none.
   char buffer[MAX_PATH];
-  EXPECT_EQ(GetShortPathNameA("C:\\Docs", buffer, sizeof buffer), 0u);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(GetShortPathNameA("C:\\docs", buffer, sizeof buffer), 7u);
+  EXPECT_STREQ(buffer, "C:\\docs");  // as given
+  EXPECT_EQ(GetShortPathNameA("C:\\docs", buffer, 7), 8u);  // no room for the NUL: the size needed
+  EXPECT_EQ(GetShortPathNameA(machine_.Host('C', "Docs").c_str(), buffer, sizeof buffer),
+            machine_.Host('C', "Docs").size());
+  EXPECT_EQ(GetShortPathNameA("C:\\Docs\\none.txt", buffer, sizeof buffer), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FileAttributesTest, MoveFileExReplacesOnlyWhenAsked) {

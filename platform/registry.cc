@@ -20,6 +20,7 @@
 #include "platform/handles.h"
 #include "platform/last_error.h"
 #include "platform/machine.h"
+#include "platform/shell_folders.h"
 
 namespace {
 
@@ -317,11 +318,22 @@ class Database {
   }
 
   // Runs `body(db)` in a transaction (IMMEDIATE when it writes). The body returns a Win32 result;
-  // anything but ERROR_SUCCESS rolls back. SQLite failures become Win32 codes.
+  // anything but ERROR_SUCCESS rolls back. SQLite failures become Win32 codes. When this call opened
+  // the machine's database, the user's shell folders are named in it afterwards (shell_folders.h), as
+  // the shell keeps them in every user's registry.
   template <typename Body>
   LONG Run(bool writes, Body&& body) {
+    bool opened = false;
+    LONG result = RunConnected(writes, body, &opened);
+    if (opened) emberbox::platform::EnsureShellFolders();
+    return result;
+  }
+
+ private:
+  template <typename Body>
+  LONG RunConnected(bool writes, Body& body, bool* opened) {
     std::lock_guard lock(mutex_);
-    LONG result = Connect();
+    LONG result = Connect(opened);
     if (result != ERROR_SUCCESS) return result;
     bool open = false;
     try {
@@ -342,7 +354,6 @@ class Database {
     return result;
   }
 
- private:
   Database() {
     pthread_atfork([] { Get().BeforeFork(); }, [] { Get().mutex_.unlock(); }, [] { Get().mutex_.unlock(); });
   }
@@ -365,7 +376,8 @@ class Database {
 #endif
   }
 
-  LONG Connect() {
+  // Connects to the machine's database unless already connected; *opened tells that it connected now.
+  LONG Connect(bool* opened) {
     std::string path = emberbox::platform::MachinePath("registry.db");
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
@@ -413,6 +425,7 @@ class Database {
       return ERROR_REGISTRY_IO_FAILED;
     }
     db_ = db;
+    *opened = true;
     pid_ = getpid();
     path_ = path;
     dev_ = st.st_dev;

@@ -19,7 +19,6 @@ namespace emberbox::restore {
 
 namespace {
 
-constexpr char kBinName[] = "EMBERBOX";
 constexpr WPARAM kRefreshDesktop = 41061;  // 0xA065
 constexpr WPARAM kRefreshViews = 41504;    // 0xA220
 
@@ -79,36 +78,6 @@ bool IsBinEmpty() {
     if (size > 0) total += size;
   }
   return total == 0;
-}
-
-LPITEMIDLIST FindBinItemID() {
-  IShellFolder* desktop = nullptr;
-  if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
-  IEnumIDList* items = nullptr;
-  LPITEMIDLIST found = nullptr;
-  if (SUCCEEDED(desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items)) && items) {
-    LPITEMIDLIST item = nullptr;
-    while (!found && items->Next(1, &item, nullptr) == S_OK) {
-      STRRET name{};
-      std::string text;
-      if (SUCCEEDED(desktop->GetDisplayNameOf(item, SHGDN_NORMAL, &name))) {
-        if (name.uType == STRRET_CSTR) text.assign(name.cStr, strnlen(name.cStr, MAX_PATH));
-        if (name.uType == STRRET_WSTR && name.pOleStr) {
-          for (const char16_t* p = name.pOleStr; *p; ++p) text += static_cast<char>(*p < 0x80 ? *p : '?');
-          CoTaskMemFree(name.pOleStr);
-        }
-      }
-      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (text == kBinName) {
-        found = item;
-      } else {
-        CoTaskMemFree(item);
-      }
-    }
-    items->Release();
-  }
-  desktop->Release();
-  return found;
 }
 
 void RefreshShellWindows(int index) {

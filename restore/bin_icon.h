@@ -1,7 +1,7 @@
 // The bin icon's state: empty or full, and the refresh of the shell's windows that shows it.
 #pragma once
 
-#include "platform/shell_item_id.h"
+#include "store/desktop_bin_item.h"
 
 namespace emberbox::restore {
 
@@ -9,9 +9,8 @@ namespace emberbox::restore {
 // and what lies in the bin folders is not looked at.
 bool IsBinEmpty();
 
-// The bin's item on the desktop: the first desktop item whose name is "Emberbox" in any letter case;
-// null when there is none. The caller frees it with the task allocator.
-LPITEMIDLIST FindBinItemID();
+// The bin's item on the desktop (store/desktop_bin_item.h), which the icon's picture belongs to.
+using store::FindBinItemID;
 
 // Sends the desktop window ("Program Manager") and every browser window (class CabinetWClass or
 // ExploreWClass) the shell's refresh commands, then, for a nonzero image index, the notice that the

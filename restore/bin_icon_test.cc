@@ -98,16 +98,6 @@ TEST_F(BinIconTest, WhatIsMissingStopsTheUpdateQuietly) {
   EXPECT_EQ(DefaultIcon(), "x,-101");
 }
 
-TEST_F(BinIconTest, TheFirstDesktopItemOfTheBinsNameIsTheBin) {
-  const char* other = "{00000000-0000-0000-0000-0000000000AA}";  // enumerated before the bin
-  SetValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + other, "", "eMbErBoX");
-  SetValue(HKEY_LOCAL_MACHINE, std::string(platform::kDesktopNamespaceKey) + "\\" + other, "", "x");
-  LPITEMIDLIST bin = FindBinItemID();
-  ASSERT_NE(bin, nullptr);
-  EXPECT_EQ(platform::ReadDesktopItem(bin).value, other);
-  CoTaskMemFree(bin);
-}
-
 // Records the messages a window gets, in a child process, and reports them over the child's pipe.
 struct RecordedWindow {
   const char* class_name;

@@ -1,29 +1,36 @@
 #include "settings/integration_switches.h"
 
 #include "module/class_ids.h"
+#include "platform/com.h"
+#include "platform/com_object.h"
 #include "platform/file_attributes.h"
+#include "platform/ole_data.h"
 #include "platform/registry.h"
+#include "platform/shell_folders.h"
+#include "platform/shell_link.h"
+#include "platform/task_allocator.h"
+#include "store/desktop_bin_item.h"
 
 namespace emberbox::settings {
 
 namespace {
 
 constexpr char kHandlerCreateFailed[] = "Error creating system registry entry";
+constexpr char kShortcutDescription[] = "vantrel Technologies File Emberbox";
 
 // The handler keys under HKEY_CLASSES_ROOT: all files, then all folders.
 std::string HandlerKey(const char* kind) {
   return std::string(kind) + "\\ShellEx\\ContextMenuHandlers\\" + kShredFileMenuClsid;
 }
 
-// Where the Send To shortcut lies: the user's Send To folder as the shell names it, or the old default.
+// Where the Send To shortcut lies: in the user's Send To folder as the shell names it, or in the old
+// default folder when the shell names none.
 std::string SendToShortcutPath() {
   std::string folder = "C:\\WINDOWS\\SENDTO";
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                    KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, platform::kShellFoldersKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     RegCloseKey(key);
-    folder = platform::ReadStringValue(HKEY_CURRENT_USER,
-                                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "SendTo");
+    folder = platform::ReadStringValue(HKEY_CURRENT_USER, platform::kShellFoldersKey, "SendTo");
   }
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder + "Emberbox.lnk";
@@ -38,16 +45,7 @@ bool SwitchFileMenuHandler(bool on, std::string* error) {
     return true;
   }
   for (const std::string& key : keys) {
-    HKEY handle;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
-      if (error) *error = kHandlerCreateFailed;
-      return false;
-    }
-    const LSTATUS set = RegSetValueExA(handle, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(kShredFileMenuClsid),
-                                       sizeof kShredFileMenuClsid);
-    RegCloseKey(handle);
-    if (set != ERROR_SUCCESS) {
+    if (!platform::CreateRegKey(HKEY_CLASSES_ROOT, key, "", kShredFileMenuClsid)) {
       if (error) *error = kHandlerCreateFailed;
       return false;
     }
@@ -61,9 +59,31 @@ bool SwitchSendToShortcut(bool on, std::string* error) {
     if (GetFileAttributesA(shortcut.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(shortcut.c_str());
     return true;
   }
-  // The shortcut is a shell link to the bin's desktop item; this build cannot write shell links yet.
-  if (error) *error = "the Send To shortcut cannot be made: shell links are not available yet";
-  return false;
+  // Without the bin on the desktop (its folder class is not registered) there is nothing to point at.
+  LPITEMIDLIST bin = store::FindBinItemID();
+  if (!bin) return true;
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link));
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(hr)) {
+    link->SetDescription(kShortcutDescription);
+    link->SetIDList(bin);
+    file->Save(platform::Utf8ToWide(shortcut).c_str(), FALSE);  // a shortcut that cannot be saved is no error
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  IMalloc* allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator))) {
+    allocator->Free(bin);
+    allocator->Release();
+  }
+  if (FAILED(hr)) {
+    if (error) *error = "the Send To shortcut cannot be made: " + platform::HresultMessage(hr);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace emberbox::settings

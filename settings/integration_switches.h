@@ -13,8 +13,12 @@ namespace emberbox::settings {
 // False, with "Error creating system registry entry", when a key cannot be written.
 bool SwitchFileMenuHandler(bool on, std::string* error);
 
-// Creates or deletes the Send To shortcut ("Emberbox.lnk" in the user's Send To folder). Off deletes it
-// silently. On fails, with the error's text, while shell links cannot be written.
+// Creates or deletes the Send To shortcut: "Emberbox.lnk" in the user's Send To folder (the value
+// "SendTo" of the Shell Folders key; C:\WINDOWS\SENDTO when the key is missing), a shell link to the
+// bin's desktop item described as "vantrel Technologies File Emberbox". On replaces a shortcut that is
+// there; while the bin is not on the desktop it does nothing, and a shortcut that cannot be saved is
+// no error either. False, with the error's text, only when the shell link object cannot be had. Off
+// deletes the shortcut silently.
 bool SwitchSendToShortcut(bool on, std::string* error);
 
 }  // namespace emberbox::settings

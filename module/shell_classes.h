@@ -1,0 +1,18 @@
+// The module's four registered classes, as their factories make them: the bin's namespace folder
+// (TEmberboxFolder), the bin icon's context menu (TEmberboxMenu), the context menu of files and folders
+// (TShredFileMenu) and the bin icon's property sheet page (TEmberboxProp).
+//
+// For now each is the class's bare shape: it answers QueryInterface for the interfaces of its kind and
+// E_NOTIMPL from every method, so that the shell can find, load, create and release it.
+#pragma once
+
+#include "platform/com_object.h"
+
+namespace emberbox::module {
+
+platform::TComObject* CreateEmberboxFolder();
+platform::TComObject* CreateEmberboxMenu();
+platform::TComObject* CreateShredFileMenu();
+platform::TComObject* CreateEmberboxProp();
+
+}  // namespace emberbox::module
