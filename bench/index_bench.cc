@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 #include "store/bin_folders.h"
 #include "store/enum_shred.h"
 #include "store/index_file.h"

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
-#include "platform/drives.h"
-#include "platform/machine.h"
+#include "platform/files/drives.h"
+#include "platform/base/machine.h"
 
 namespace emberbox::cli {
 

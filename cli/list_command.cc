@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/find_file.h"
-#include "platform/host_names.h"
-#include "platform/paths.h"
+#include "platform/files/find_file.h"
+#include "platform/files/host_names.h"
+#include "platform/files/paths.h"
 #include "view/item_columns.h"
 #include "view/bin_rows.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cli/command.h"
-#include "platform/com.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/com/com.h"
+#include "platform/files/paths.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
 
 namespace emberbox::cli {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace emberbox::cli {
 

@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/module.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 namespace emberbox::cli {
 

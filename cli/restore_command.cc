@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/file_attributes.h"
-#include "platform/host_names.h"
-#include "platform/paths.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/host_names.h"
+#include "platform/files/paths.h"
 #include "platform/ui/control.h"
 #include "platform/ui/message_box.h"
 #include "restore/restore_items.h"

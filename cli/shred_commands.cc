@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/module.h"
-#include "platform/file_attributes.h"
+#include "platform/files/file_attributes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
 #include "settings/settings.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 namespace emberbox::cli {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"

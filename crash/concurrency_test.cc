@@ -11,7 +11,7 @@
 
 #include "crash/bin_world.h"
 #include "intake/send_to_bin.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "restore/restore_items.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"

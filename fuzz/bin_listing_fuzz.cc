@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/drives.h"
-#include "platform/error_report.h"
-#include "platform/last_error.h"
-#include "platform/machine.h"
+#include "platform/files/drives.h"
+#include "platform/base/error_report.h"
+#include "platform/base/last_error.h"
+#include "platform/base/machine.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/ole_data.h"
+#include "platform/com/ole_data.h"
 
 namespace {
 

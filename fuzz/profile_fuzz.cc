@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/files/paths.h"
+#include "platform/files/profile.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/registry.h"
-#include "platform/shell_type_registry.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_type_registry.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/shell_item_id.h"
-#include "platform/shell_link.h"
+#include "platform/shell/shell_item_id.h"
+#include "platform/shell/shell_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using emberbox::platform::ParseShellLink;

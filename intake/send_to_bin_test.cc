@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "intake/stored_names.h"
-#include "platform/error_report.h"
-#include "platform/ole_data.h"
-#include "platform/fault_injection.h"
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
-#include "platform/find_file.h"
+#include "platform/base/error_report.h"
+#include "platform/com/ole_data.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
+#include "platform/files/find_file.h"
 #include "platform/ui/message_box.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/find_file.h"
-#include "platform/paths.h"
+#include "platform/files/find_file.h"
+#include "platform/files/paths.h"
 
 namespace emberbox::intake {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole_data.h"
+#include "platform/com/ole_data.h"
 
 namespace emberbox::intake {
 

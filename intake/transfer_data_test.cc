@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/task_allocator.h"
+#include "platform/com/task_allocator.h"
 
 namespace emberbox::intake {
 namespace {

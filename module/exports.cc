@@ -9,8 +9,8 @@
 #include "module/class_ids.h"
 #include "module/register_extension.h"
 #include "module/shell_classes.h"
-#include "platform/com.h"
-#include "platform/com_object.h"
+#include "platform/com/com.h"
+#include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_all.h"
 

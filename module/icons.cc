@@ -1,5 +1,5 @@
 // The library's icons: 101 the empty bin, 102 the full bin, 110 the bin's mark for dialogs.
-#include "platform/module_resources.h"
+#include "platform/shell/module_resources.h"
 
 EMBERBOX_ICON_RESOURCE(101, R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32">
   <path d="M9 9h14l-1.6 19.2a1.6 1.6 0 0 1-1.6 1.5h-7.6a1.6 1.6 0 0 1-1.6-1.5z" fill="#d9dde3" stroke="#4a5260" stroke-width="1.2"/>

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "module/class_ids.h"
-#include "platform/local_memory.h"
-#include "platform/registry.h"
-#include "platform/security.h"
-#include "platform/shell_desktop.h"
-#include "platform/version.h"
+#include "platform/com/local_memory.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/security.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/base/version.h"
 #include "restore/bin_icon.h"
 #include "settings/integration_switches.h"
 

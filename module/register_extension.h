@@ -17,7 +17,7 @@
 // Every failure to write or delete ends the registration with E_FAIL; what was written stays.
 #pragma once
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace emberbox::module {
 

@@ -1,7 +1,7 @@
 #include "module/shell_classes.h"
 
-#include "platform/shell_desktop.h"
-#include "platform/shell_extension.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/shell/shell_extension.h"
 
 namespace emberbox::module {
 

@@ -6,7 +6,7 @@
 // E_NOTIMPL from every method, so that the shell can find, load, create and release it.
 #pragma once
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace emberbox::module {
 

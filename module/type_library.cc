@@ -1,5 +1,5 @@
 // The library's type library: no type descriptions, only the server's name and help string.
-#include "platform/type_library.h"
+#include "platform/com/type_library.h"
 
 EMBERBOX_TYPELIB_RESOURCE(1, "name=Emberbox\n"
                              "help=Shredder Library\n"

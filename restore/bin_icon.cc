@@ -6,12 +6,12 @@
 #include <string>
 
 #include "module/class_ids.h"
-#include "platform/module_resources.h"
-#include "platform/registry.h"
-#include "platform/shell_desktop.h"
-#include "platform/shell_file_info.h"
-#include "platform/task_allocator.h"
-#include "platform/windows.h"
+#include "platform/shell/module_resources.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/shell/shell_file_info.h"
+#include "platform/com/task_allocator.h"
+#include "platform/windows/windows.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 

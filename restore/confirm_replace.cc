@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/file_time.h"
-#include "platform/file_attributes.h"
-#include "platform/find_file.h"
+#include "platform/files/file_time.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/find_file.h"
 #include "store/index_file.h"
 
 namespace emberbox::restore {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ui/control.h"
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::restore {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_time.h"
+#include "platform/files/file_time.h"
 
 namespace emberbox::restore {
 namespace {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/paths.h"
-#include "platform/shell_file_operation.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/paths.h"
+#include "platform/shell/shell_file_operation.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "restore/confirm_replace.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "store/bin_folders.h"

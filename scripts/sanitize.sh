@@ -2,7 +2,7 @@
 # Builds build-asan/ (AddressSanitizer and UndefinedBehaviorSanitizer on every target, -O1, no
 # benchmarks) and runs every test in it. Any sanitizer report ends its program with a failure, so it
 # fails its test; so does a leak, when LeakSanitizer can run here, and the leak check of the counts
-# (platform/leak_check.h), which every test has on.
+# (platform/base/leak_check.h), which every test has on.
 #   scripts/sanitize.sh [BUILD_DIR]      (default: build-asan; EMBERBOX_JOBS=N builds with N jobs, not nproc)
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

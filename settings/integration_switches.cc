@@ -1,14 +1,14 @@
 #include "settings/integration_switches.h"
 
 #include "module/class_ids.h"
-#include "platform/com.h"
-#include "platform/com_object.h"
-#include "platform/file_attributes.h"
-#include "platform/ole_data.h"
-#include "platform/registry.h"
-#include "platform/shell_folders.h"
-#include "platform/shell_link.h"
-#include "platform/task_allocator.h"
+#include "platform/com/com.h"
+#include "platform/com/com_object.h"
+#include "platform/files/file_attributes.h"
+#include "platform/com/ole_data.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_folders.h"
+#include "platform/shell/shell_link.h"
+#include "platform/com/task_allocator.h"
 #include "store/desktop_bin_item.h"
 
 namespace emberbox::settings {

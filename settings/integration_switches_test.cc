@@ -6,12 +6,12 @@
 #include <string>
 
 #include "module/class_ids.h"
-#include "platform/fault_injection.h"
-#include "platform/com.h"
-#include "platform/registry.h"
-#include "platform/shell_desktop.h"
-#include "platform/shell_folders.h"
-#include "platform/task_allocator.h"
+#include "platform/base/fault_injection.h"
+#include "platform/com/com.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/shell/shell_folders.h"
+#include "platform/com/task_allocator.h"
 #include "store/desktop_bin_item.h"
 #include "testing/shell_link_reader.h"
 #include "testing/temp_machine.h"

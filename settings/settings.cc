@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "settings/integration_switches.h"
 
 namespace emberbox::settings {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::settings {
 

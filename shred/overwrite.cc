@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/find_file.h"
-#include "platform/last_error.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/find_file.h"
+#include "platform/base/last_error.h"
 #include "platform/ui/backend.h"
 
 namespace emberbox::shred {

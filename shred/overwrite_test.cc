@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/last_error.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/base/last_error.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 

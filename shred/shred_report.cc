@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "platform/last_error.h"
+#include "platform/base/last_error.h"
 
 namespace emberbox::shred {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::shred {
 

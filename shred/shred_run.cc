@@ -5,14 +5,14 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
-#include "platform/folder_census.h"
-#include "platform/last_error.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/shell_file_operation.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
+#include "platform/files/folder_census.h"
+#include "platform/base/last_error.h"
+#include "platform/files/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_file_operation.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"

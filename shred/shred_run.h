@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 #include "shred/shred_report.h"
 
 namespace emberbox::shred {

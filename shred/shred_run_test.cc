@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
-#include "platform/last_error.h"
-#include "platform/registry.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
+#include "platform/base/last_error.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "module/class_ids.h"
-#include "platform/drives.h"
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/find_file.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/files/drives.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/find_file.h"
+#include "platform/files/paths.h"
+#include "platform/files/profile.h"
 
 namespace emberbox::store {
 

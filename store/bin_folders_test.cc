@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "module/class_ids.h"
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
-#include "platform/profile.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
+#include "platform/files/profile.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::store {

@@ -2,11 +2,11 @@
 
 #include <unordered_set>
 
-#include "platform/file_attributes.h"
-#include "platform/image_list.h"
-#include "platform/name_table.h"
-#include "platform/paths.h"
-#include "platform/shell_file_info.h"
+#include "platform/files/file_attributes.h"
+#include "platform/shell/image_list.h"
+#include "platform/files/name_table.h"
+#include "platform/files/paths.h"
+#include "platform/shell/shell_file_info.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/shell_desktop.h"
-#include "platform/task_allocator.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/com/task_allocator.h"
 
 namespace emberbox::store {
 

@@ -2,7 +2,7 @@
 // picture belongs to.
 #pragma once
 
-#include "platform/shell_item_id.h"
+#include "platform/shell/shell_item_id.h"
 
 namespace emberbox::store {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "module/class_ids.h"
-#include "platform/registry.h"
-#include "platform/shell_desktop.h"
-#include "platform/task_allocator.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_desktop.h"
+#include "platform/com/task_allocator.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::store {

@@ -1,6 +1,6 @@
 #include "store/enum_shred.h"
 
-#include "platform/task_allocator.h"
+#include "platform/com/task_allocator.h"
 
 namespace emberbox::store {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/com_object.h"
-#include "platform/shell_item_id.h"
+#include "platform/com/com_object.h"
+#include "platform/shell/shell_item_id.h"
 #include "store/bin_listing.h"
 #include "store/shred_item.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"
-#include "platform/task_allocator.h"
+#include "platform/registry/registry.h"
+#include "platform/com/task_allocator.h"
 #include "store/bin_folders.h"
 #include "testing/temp_machine.h"
 

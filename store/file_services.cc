@@ -1,9 +1,9 @@
 #include "store/file_services.h"
 
-#include "platform/file_attributes.h"
-#include "platform/file_time.h"
-#include "platform/find_file.h"
-#include "platform/shell_file_operation.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_time.h"
+#include "platform/files/find_file.h"
+#include "platform/shell/shell_file_operation.h"
 
 namespace emberbox::store {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::store {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::store {

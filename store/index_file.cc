@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cctype>
 
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/find_file.h"
-#include "platform/last_error.h"
-#include "platform/named_mutex.h"
-#include "platform/paths.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/find_file.h"
+#include "platform/base/last_error.h"
+#include "platform/base/named_mutex.h"
+#include "platform/files/paths.h"
 #include "store/bin_folders.h"
 
 namespace emberbox::store {

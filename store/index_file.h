@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::store {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/fault_injection.h"
-#include "platform/file_handle.h"
-#include "platform/file_time.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/file_time.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/pair_writer.h"

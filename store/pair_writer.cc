@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/file_attributes.h"
-#include "platform/file_handle.h"
-#include "platform/last_error.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
+#include "platform/base/last_error.h"
 
 namespace emberbox::store {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 #include "store/index_file.h"
 
 namespace emberbox::store {

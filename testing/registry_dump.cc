@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/security.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/security.h"
 
 namespace emberbox::testing {
 

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/file_time.h"
-#include "platform/find_file.h"
-#include "platform/file_attributes.h"
-#include "platform/host_names.h"
-#include "platform/paths.h"
+#include "platform/files/file_time.h"
+#include "platform/files/find_file.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/host_names.h"
+#include "platform/files/paths.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 namespace emberbox::view {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/error_report.h"
+#include "platform/base/error_report.h"
 #include "platform/ui/message_box.h"
 
 namespace emberbox::platform::ui {

@@ -1,7 +1,7 @@
 // MessageBoxA: a modal question or notice with a caption, a text and buttons.
 #pragma once
 
-#include "platform/windef.h"
+#include "platform/base/windef.h"
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/host_names.h"
+#include "platform/files/host_names.h"
 #include "platform/ui/message_box.h"
 
 namespace emberbox::platform::ui {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/error_report.h"
+#include "platform/base/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/scripted_backend.h"
 #include "platform/ui/terminal_backend.h"

@@ -1,0 +1,442 @@
+#include "platform/files/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "platform/base/fault_injection.h"
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_time.h"
+#include "platform/base/handles.h"
+#include "platform/files/host_file.h"
+#include "platform/base/last_error.h"
+#include "platform/files/paths.h"
+
+using namespace emberbox::platform;
+
+namespace {
+
+class OpenFile : public HandleObject {
+ public:
+  OpenFile(int fd, DWORD access) : fd_(fd), access_(access) {}
+  ~OpenFile() override { close(fd_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int fd() const { return fd_; }
+  DWORD access() const { return access_; }
+
+ private:
+  int fd_;
+  DWORD access_;
+};
+
+OpenFile* Lookup(HANDLE handle) {
+  OpenFile* file = LookupHandle<OpenFile>(handle);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
+
+}  // namespace
+
+namespace emberbox::platform {
+int FileHandleDescriptor(HANDLE file) {
+  OpenFile* open = LookupHandle<OpenFile>(file);
+  return open ? open->fd() : -1;
+}
+}  // namespace emberbox::platform
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attributes,
+                   DWORD disposition, DWORD flags_and_attributes, HANDLE template_file) {
+  if (!path || security_attributes || template_file || disposition < CREATE_NEW ||
+      disposition > TRUNCATE_EXISTING) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const bool write = HasWriteAccess(access);
+  if (disposition == TRUNCATE_EXISTING && !write) return Fail(ERROR_INVALID_PARAMETER);
+
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(path, &resolved)) return Fail(error);
+  if (resolved.missing == ERROR_PATH_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+  if (resolved.is_root) return Fail(ERROR_ACCESS_DENIED);
+
+  bool exists = resolved.missing == ERROR_SUCCESS;
+  struct stat st {};
+  if (exists) {
+    if (lstat(resolved.host.c_str(), &st) != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (S_ISLNK(st.st_mode)) {
+      if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) return Fail(ERROR_CANT_ACCESS_FILE);
+      // A link is opened through only while its target stays on the drive.
+      if (stat(resolved.host.c_str(), &st) != 0) return Fail(ERROR_ACCESS_DENIED);
+      if (!FollowsInside(resolved.host, resolved.root)) return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode)) return Fail(ERROR_CANT_ACCESS_FILE);  // a fifo, socket or device
+    if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+    const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    if (IsReadOnlyFile(st) && (write || truncating)) return Fail(ERROR_ACCESS_DENIED);
+    if (disposition == CREATE_ALWAYS) {
+      HostFileInfo info;
+      if (ReadHostFileInfo(resolved.host, &info)) {
+        DWORD kept = info.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        if ((kept & flags_and_attributes) != kept) return Fail(ERROR_ACCESS_DENIED);
+      }
+    }
+  } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    return Fail(ERROR_FILE_NOT_FOUND);
+  }
+
+  if ((!exists || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+      FaultAt(FaultPoint::kCreate)) {
+    return Fail(ERROR_GEN_FAILURE);
+  }
+  // Never waiting on a fifo put in the file's place meanwhile: what was opened is checked below.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+  if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;  // a link put there since
+  bool created = false;
+  int fd = -1;
+  if (!exists) {
+    fd = open(resolved.host.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+    } else if (errno != EEXIST || disposition == CREATE_NEW) {
+      return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno));
+    }
+  }
+  if (fd < 0) {
+    fd = open(resolved.host.c_str(), flags | (write ? O_RDWR : O_RDONLY));
+    if (fd < 0 && write && errno == EACCES) fd = open(resolved.host.c_str(), flags | O_WRONLY);
+    if (fd < 0) return Fail(errno == ELOOP ? ERROR_CANT_ACCESS_FILE : Win32ErrorFromErrno(errno));
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return Fail(ERROR_CANT_ACCESS_FILE);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!AcquireShareLocks(fd, access, share)) {
+    close(fd);
+    return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (!created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+    if (ftruncate(fd, 0) != 0) {
+      DWORD error = Win32ErrorFromErrno(errno);
+      close(fd);
+      return Fail(error);
+    }
+  }
+  if (created || disposition == CREATE_ALWAYS) {
+    DWORD attributes = flags_and_attributes & kSettable;
+    if (created && attributes == 0) {
+      // A new file without attributes needs no extended attribute.
+    } else {
+      struct stat now {};
+      fstat(fd, &now);
+      WriteHostAttributes(resolved.host, now, attributes);
+    }
+  }
+  HANDLE handle = RegisterHandle(std::make_unique<OpenFile>(fd, access));
+  SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                   ? ERROR_ALREADY_EXISTS
+                   : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD bytes_read, void* overlapped) {
+  if (bytes_read) *bytes_read = 0;
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (overlapped || (!buffer && count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!HasReadAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = read(file->fd(), static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (bytes_read) *bytes_read = done;
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (bytes_read) *bytes_read = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written, void* overlapped) {
+  if (bytes_written) *bytes_written = 0;
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (overlapped || (!buffer && count)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD done = 0;
+  if (FaultAt(FaultPoint::kWrite)) {
+    // A short write: half of the bytes reach the file, then the disk is full.
+    ssize_t n = write(file->fd(), buffer, count / 2);
+    if (bytes_written) *bytes_written = n > 0 ? static_cast<DWORD>(n) : 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  while (done < count) {
+    ssize_t n = write(file->fd(), static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (bytes_written) *bytes_written = done;
+      SetLastErrorFromErrno(n == 0 ? ENOSPC : errno);
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (bytes_written) *bytes_written = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD method) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  std::int64_t offset = distance_high
+                            ? static_cast<std::int64_t>((static_cast<std::uint64_t>(*distance_high) << 32) |
+                                                        static_cast<DWORD>(distance))
+                            : distance;
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t base = whence == SEEK_SET ? 0 : lseek(file->fd(), 0, whence);
+  if (base < 0 || base + offset < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t now = lseek(file->fd(), base + offset, SEEK_SET);
+  if (now < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_high) *distance_high = static_cast<LONG>(static_cast<std::uint64_t>(now) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(now);
+}
+
+DWORD GetFileSize(HANDLE handle, LPDWORD size_high) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return INVALID_FILE_SIZE;
+  struct stat st {};
+  if (fstat(file->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_FILE_SIZE;
+  }
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size_high) *size_high = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (FaultAt(FaultPoint::kFileSize)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(file->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  size->QuadPart = st.st_size;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  off_t here = lseek(file->fd(), 0, SEEK_CUR);
+  if (here < 0 || ftruncate(file->fd(), here) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::WriteFileRepeated(HANDLE handle, LPCVOID block, DWORD block_size, DWORD count, ULONGLONG* bytes_written) {
+  if (bytes_written) *bytes_written = 0;
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!block && block_size && count) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  ULONGLONG done = 0;
+  DWORD left = block_size ? count : 0;
+  std::vector<iovec> vectors;
+  while (left > 0) {
+    // Up to IOV_MAX copies per system call, every vector pointing at the same block. A copy that
+    // meets a fault is a short write: the copies before it and half of it reach the file.
+    DWORD copies = std::min<DWORD>(left, IOV_MAX);
+    vectors.assign(copies, iovec{const_cast<void*>(block), block_size});
+    bool fault = false;
+    for (DWORD i = 0; i < copies; ++i) {
+      if (FaultAt(FaultPoint::kWrite)) {
+        vectors.resize(i);
+        if (block_size / 2) vectors.push_back(iovec{const_cast<void*>(block), block_size / 2});
+        fault = true;
+        break;
+      }
+    }
+    size_t first = 0;
+    while (first < vectors.size()) {
+      ssize_t n = writev(file->fd(), vectors.data() + first, static_cast<int>(std::min<size_t>(vectors.size() - first, IOV_MAX)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (bytes_written) *bytes_written = done;
+        SetLastErrorFromErrno(n == 0 ? ENOSPC : errno);
+        return FALSE;
+      }
+      done += static_cast<ULONGLONG>(n);
+      // Step past what was written: whole vectors, then the front of one.
+      for (size_t written = static_cast<size_t>(n); written > 0;) {
+        size_t take = std::min(written, vectors[first].iov_len);
+        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + take;
+        vectors[first].iov_len -= take;
+        written -= take;
+        if (vectors[first].iov_len == 0) ++first;
+      }
+    }
+    if (fault) {
+      if (bytes_written) *bytes_written = done;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    left -= copies;
+  }
+  if (bytes_written) *bytes_written = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::FlushFileData(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (FaultAt(FaultPoint::kFlush)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  if (fdatasync(file->fd()) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (FaultAt(FaultPoint::kFlush)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  if (fsync(file->fd()) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* last_access,
+                 const FILETIME* last_write) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!HasWriteAccess(file->access()) && !(file->access() & FILE_WRITE_ATTRIBUTES)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (creation) {
+    if (DWORD error = WriteCreationTime(file->fd(), *creation)) {
+      SetLastError(error);
+      return FALSE;
+    }
+  }
+  if (last_access || last_write) {
+    timespec times[2];
+    times[0] = last_access ? TimespecFromFileTime(*last_access) : timespec{0, UTIME_OMIT};
+    times[1] = last_write ? TimespecFromFileTime(*last_write) : timespec{0, UTIME_OMIT};
+    if (futimens(file->fd(), times) != 0) {
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  HostFileInfo info;
+  if (!ReadHostFileInfo(file->fd(), &info)) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (creation) *creation = info.creation;
+  if (last_access) *last_access = info.last_access;
+  if (last_write) *last_write = info.last_write;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (!CloseHandleObject(handle, [](HandleObject* o) { return o->ClosedByCloseHandle(); })) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}

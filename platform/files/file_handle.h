@@ -1,0 +1,73 @@
+// Open files: CreateFileA and the calls on its handles, with Win32's results and error codes.
+//
+// Sharing modes hold between every process that uses the platform (see share_lock.h). A file's times
+// are its POSIX times; a creation time set here is kept in an extended attribute. Handles may be used
+// from any thread, one call at a time per handle.
+#pragma once
+
+#include "platform/files/share_lock.h"
+#include "platform/base/windef.h"
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+
+// Opens or creates a file. Folders cannot be opened (ERROR_ACCESS_DENIED), nor can a read-only file be
+// opened for writing or truncated. A link is followed only while its target stays inside the drive;
+// with FILE_FLAG_OPEN_REPARSE_POINT it is never followed, and a link cannot be opened at all
+// (ERROR_CANT_ACCESS_FILE): a link has no content of its own here. Only regular files are opened: a
+// fifo, socket or device (a reparse point, see file_attributes.h) is refused with
+// ERROR_CANT_ACCESS_FILE, also when one takes the file's place while it is being opened.
+// CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file existed, else ERROR_SUCCESS.
+// The new file's attributes come from the attribute bits of `flags_and_attributes`.
+HANDLE CreateFileA(LPCSTR path, DWORD desired_access, DWORD share_mode, void* security_attributes,
+                   DWORD creation_disposition, DWORD flags_and_attributes, HANDLE template_file);
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, void* overlapped);
+
+// Writes all bytes or fails; *bytes_written tells how many reached the file (less on a short write,
+// which fails with ERROR_DISK_FULL or the error met).
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, void* overlapped);
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD move_method);
+DWORD GetFileSize(HANDLE file, LPDWORD size_high);
+// The file's size in `size`; FALSE with the last error when it cannot be read.
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+BOOL SetEndOfFile(HANDLE file);
+
+// Flushes the file's data and metadata to the disk.
+BOOL FlushFileBuffers(HANDLE file);
+
+// Sets the times that are given (a null pointer leaves that time). Needs write access.
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
+
+// Closes a file, mutex or other handle (FindClose closes find handles).
+BOOL CloseHandle(HANDLE handle);
+
+namespace emberbox::platform {
+
+// The host descriptor behind a file handle, for the platform's own services; -1 when not a file.
+int FileHandleDescriptor(HANDLE file);
+
+// Writes `count` copies of the `block_size` bytes at `block` at the file's position, exactly as
+// `count` WriteFile calls of that block would, but with one system call for many copies (vectored
+// writes). Each copy is a fault point of its own (FaultPoint::kWrite). All copies are written or the
+// call fails: *bytes_written (optional) tells how many bytes reached the file, and the last error why.
+BOOL WriteFileRepeated(HANDLE file, LPCVOID block, DWORD block_size, DWORD count, ULONGLONG* bytes_written);
+
+// Flushes the file's data (not its times) to the disk, as fdatasync does.
+BOOL FlushFileData(HANDLE file);
+
+}  // namespace emberbox::platform

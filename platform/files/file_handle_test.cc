@@ -1,0 +1,232 @@
+#include "platform/files/file_handle.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/file_attributes.h"
+#include "platform/files/file_time.h"
+#include "platform/files/find_file.h"
+#include "platform/base/last_error.h"
+#include "testing/temp_machine.h"
+
+namespace emberbox::platform {
+namespace {
+
+using testing::ChildProcess;
+using testing::ReadHostFile;
+using testing::TempMachine;
+using testing::WriteHostFile;
+
+class FileHandleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteHostFile(machine_.Host('C', "a.txt"), "hello"); }
+  TempMachine machine_;
+};
+
+TEST_F(FileHandleTest, Dispositions) {
+  struct Case {
+    const char* path;
+    DWORD disposition;
+    DWORD error;          // last error after the call
+    bool opened;
+    const char* content;  // of a.txt / new.txt afterwards
+  } cases[] = {
+      {"C:\\A.TXT", OPEN_EXISTING, ERROR_SUCCESS, true, "hello"},
+      {"C:\\a.txt", OPEN_ALWAYS, ERROR_ALREADY_EXISTS, true, "hello"},
+      {"C:\\a.txt", CREATE_NEW, ERROR_FILE_EXISTS, false, "hello"},
+      {"C:\\a.txt", TRUNCATE_EXISTING, ERROR_SUCCESS, true, ""},
+      {"C:\\a.txt", CREATE_ALWAYS, ERROR_ALREADY_EXISTS, true, ""},
+      {"C:\\new.txt", OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false, nullptr},
+      {"C:\\new.txt", TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND, false, nullptr},
+      {"C:\\new.txt", CREATE_NEW, ERROR_SUCCESS, true, ""},
+      {"C:\\new.txt", OPEN_ALWAYS, ERROR_SUCCESS, true, ""},
+      {"C:\\no\\new.txt", CREATE_ALWAYS, ERROR_PATH_NOT_FOUND, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteHostFile(machine_.Host('C', "a.txt"), "hello");
+    std::remove(machine_.Host('C', "new.txt").c_str());
+    HANDLE h = CreateFileA(c.path, GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(GetLastError(), c.error) << c.path << " " << c.disposition;
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opened) << c.path << " " << c.disposition;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (c.content) {
+      std::string name = std::string(c.path).find("new") != std::string::npos ? "new.txt" : "a.txt";
+      EXPECT_EQ(ReadHostFile(machine_.Host('C', name)), c.content) << c.path << " " << c.disposition;
+    }
+  }
+}
+
+TEST_F(FileHandleTest, RefusesFoldersReadOnlyFilesAndLinksOffTheDrive) {
+  testing::MakeHostFolders(machine_.Host('C', "Folder"));
+  HANDLE h = CreateFileA("C:\\Folder", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  ASSERT_TRUE(SetFileAttributesA("C:\\a.txt", FILE_ATTRIBUTE_READONLY));
+  for (DWORD disposition : {OPEN_EXISTING, TRUNCATE_EXISTING, CREATE_ALWAYS}) {
+    h = CreateFileA("C:\\a.txt", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << disposition;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "hello");
+  h = CreateFileA("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+
+  std::string outside = machine_.root() + "/outside.txt";
+  WriteHostFile(outside, "secret");
+  ASSERT_EQ(symlink(outside.c_str(), machine_.Host('C', "link").c_str()), 0);
+  h = CreateFileA("C:\\link", GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadHostFile(outside), "secret");
+}
+
+TEST_F(FileHandleTest, OnlyRegularFilesAreOpenedAndNeverThroughALinkWhenAskedSo) {
+  ASSERT_EQ(symlink(machine_.Host('C', "a.txt").c_str(), machine_.Host('C', "link").c_str()), 0);
+  ASSERT_EQ(mkfifo(machine_.Host('C', "fifo").c_str(), 0666), 0);
+  struct Case {
+    const char* path;
+    DWORD flags;
+    DWORD access;
+  } cases[] = {
+      {"C:\\link", FILE_FLAG_OPEN_REPARSE_POINT, GENERIC_READ | GENERIC_WRITE},
+      {"C:\\fifo", FILE_FLAG_OPEN_REPARSE_POINT, GENERIC_READ | GENERIC_WRITE},
+      {"C:\\fifo", 0, GENERIC_READ},  // no reader waits for a writer that never comes
+      {"C:\\fifo", 0, GENERIC_WRITE},
+  };
+  for (const Case& c : cases) {
+    for (DWORD disposition : {OPEN_EXISTING, TRUNCATE_EXISTING}) {
+      if (disposition == TRUNCATE_EXISTING && !(c.access & GENERIC_WRITE)) continue;
+      HANDLE h = CreateFileA(c.path, c.access, 0, nullptr, disposition, c.flags, nullptr);
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path << " " << c.flags << " " << disposition;
+      EXPECT_EQ(GetLastError(), ERROR_CANT_ACCESS_FILE) << c.path;
+    }
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "hello");  // the link's target untouched
+}
+
+TEST_F(FileHandleTest, ReadWriteSeekAndSizeBeyond4GiB) {
+  HANDLE h = CreateFileA("C:\\big.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LONG high = 1;
+  EXPECT_EQ(SetFilePointer(h, 10, &high, FILE_BEGIN), 10u);  // 4 GiB + 10
+  EXPECT_EQ(high, 1);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "xyz", 3, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  DWORD size_high = 0;
+  EXPECT_EQ(GetFileSize(h, &size_high), 13u);
+  EXPECT_EQ(size_high, 1u);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, (LONGLONG{1} << 32) + 13);
+  high = 1;
+  SetFilePointer(h, 11, &high, FILE_BEGIN);
+  char buffer[8] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 2u);
+  EXPECT_STREQ(buffer, "yz");
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // Access is enforced per handle.
+  h = CreateFileA("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+}
+
+TEST_F(FileHandleTest, TimesSurviveInAnotherProcess) {
+  SYSTEMTIME st{1990, 1, 1, 1, 12, 12, 12, 0};
+  FILETIME when{};
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &when));
+  FILETIME created = MakeFileTime(FileTimeValue(when) - 10'000'000);
+  HANDLE h = CreateFileA("C:\\a.txt", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, &created, &when, &when));
+  CloseHandle(h);
+
+  ChildProcess child([&](ChildProcess&) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA("C:\\a.txt", &data);
+    if (find == INVALID_HANDLE_VALUE) return 1;
+    FindClose(find);
+    bool ok = FileTimeValue(data.ftLastWriteTime) == FileTimeValue(when) &&
+              FileTimeValue(data.ftLastAccessTime) == FileTimeValue(when) &&
+              FileTimeValue(data.ftCreationTime) == FileTimeValue(created);
+    return ok ? 0 : 2;
+  });
+  EXPECT_EQ(child.Wait(), 0);
+
+  // A null pointer leaves that time.
+  h = CreateFileA("C:\\a.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME later = MakeFileTime(FileTimeValue(when) + 20'000'000);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &later));
+  FILETIME c{}, a{}, w{};
+  ASSERT_TRUE(GetFileTime(h, &c, &a, &w));
+  CloseHandle(h);
+  EXPECT_EQ(FileTimeValue(c), FileTimeValue(created));
+  EXPECT_EQ(FileTimeValue(a), FileTimeValue(when));
+  EXPECT_EQ(FileTimeValue(w), FileTimeValue(later));
+}
+
+TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
+  struct Case {
+    DWORD held_access, held_share, access, share;
+    bool allowed;
+  } cases[] = {
+      {GENERIC_WRITE, FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_WRITE, true},
+      {GENERIC_WRITE, 0, GENERIC_WRITE, FILE_SHARE_WRITE, false},
+      {GENERIC_WRITE, FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_WRITE, false},  // we deny the held read
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},
+      {0, 0, GENERIC_READ, 0, true},  // an open without access conflicts with nothing
+  };
+  for (const auto& c : cases) {
+    ChildProcess child([&](ChildProcess& self) {
+      HANDLE h = CreateFileA("C:\\a.txt", c.held_access, c.held_share, nullptr, OPEN_EXISTING, 0, nullptr);
+      self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
+      self.Receive();
+      CloseHandle(h);
+      return 0;
+    });
+    ASSERT_EQ(child.Receive(), 'o');
+    HANDLE h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed) << c.held_access << "/" << c.held_share << " vs "
+                                                    << c.access << "/" << c.share;
+    if (!c.allowed) { EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION); }
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    child.Send('!');
+    EXPECT_EQ(child.Wait(), 0);
+    // Once the other process has closed, the same open succeeds.
+    h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+
+  // A file held open without delete sharing cannot be deleted.
+  ChildProcess holder([&](ChildProcess& self) {
+    HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    self.Send('o');
+    self.Receive();
+    CloseHandle(h);
+    return 0;
+  });
+  ASSERT_EQ(holder.Receive(), 'o');
+  EXPECT_FALSE(DeleteFileA("C:\\a.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  holder.Send('!');
+  holder.Wait();
+  EXPECT_TRUE(DeleteFileA("C:\\a.txt"));
+}
+
+}  // namespace
+}  // namespace emberbox::platform

@@ -1,0 +1,343 @@
+#include "platform/files/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files/folder_index.h"
+#include "platform/files/host_names.h"
+
+namespace emberbox::platform {
+
+namespace {
+
+// Paths compare ignoring ASCII case: the bytes of other characters (UTF-8) stand as they are.
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// Finds `name` in host folder `folder`: the exact name when it exists, else the first entry (in byte
+// order) equal to it ignoring case. Empty when there is none.
+std::string FindEntry(const std::string& folder, const std::string& name, struct stat* st) {
+  if (lstat(Join(folder, name).c_str(), st) == 0) return name;
+  std::string found = FindIgnoringCase(folder, name);
+  if (!found.empty() && lstat(Join(folder, found).c_str(), st) != 0) found.clear();
+  return found;
+}
+
+bool IsReservedDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::string_view kReserved[] = {"CON", "PRN", "AUX", "NUL"};
+  for (auto reserved : kReserved) {
+    if (EqualsIgnoreCase(base, reserved)) return true;
+  }
+  if (base.size() == 4 && (EqualsIgnoreCase(base.substr(0, 3), "COM") ||
+                           EqualsIgnoreCase(base.substr(0, 3), "LPT"))) {
+    return base[3] >= '1' && base[3] <= '9';
+  }
+  return false;
+}
+
+bool HasForbiddenCharacter(std::string_view name, bool allow_wildcards) {
+  for (unsigned char c : name) {
+    if (c < 0x20) return true;
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '|': case '\\': case '/':
+        return true;
+      case '*': case '?':
+        if (!allow_wildcards) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+size_t IgnoreCaseHash::operator()(std::string_view text) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
+  for (char c : text) hash = (hash ^ Fold(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+int CompareIgnoreCase(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int d = int{Fold(a[i])} - int{Fold(b[i])};
+    if (d != 0) return d < 0 ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool IsBelow(std::string_view host, std::string_view root) {
+  if (root == "/") return !host.empty() && host[0] == '/';
+  return host == root || (host.starts_with(root) && host.size() > root.size() && host[root.size()] == '/');
+}
+
+bool FollowsInside(const std::string& host, const std::string& root) {
+  char resolved[PATH_MAX];
+  if (!realpath(host.c_str(), resolved)) return false;
+  return IsBelow(resolved, root);
+}
+
+bool HasWindowsNameForm(std::string_view name) {
+  return !name.empty() && !HasForbiddenCharacter(name, false) && name.back() != '.' && name.back() != ' ';
+}
+
+bool IsValidWindowsName(std::string_view name) {
+  return name != "." && name != ".." && HasWindowsNameForm(name) && !IsReservedDeviceName(name);
+}
+
+DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
+                       std::vector<std::string>* components) {
+  components->clear();
+  // The long form "\\?\C:\..." names the same path without the MAX_PATH limit.
+  const bool long_form = path.starts_with("\\\\?\\");
+  if (long_form) {
+    path.remove_prefix(4);
+    if (path.size() >= 4 && EqualsIgnoreCase(path.substr(0, 4), "UNC\\")) return ERROR_BAD_NETPATH;
+  }
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return ERROR_BAD_NETPATH;
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
+    return ERROR_INVALID_NAME;
+  }
+  *letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  std::string_view rest = path.substr(2);
+  size_t length = 3;  // "C:\"
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    size_t end = pos;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (components->empty()) return ERROR_ACCESS_DENIED;
+      components->pop_back();
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+    if (part.empty()) return ERROR_INVALID_NAME;
+    if (HasForbiddenCharacter(part, allow_wildcards && end >= rest.size())) return ERROR_INVALID_NAME;
+    components->emplace_back(part);
+  }
+  for (const auto& part : *components) length += part.size() + 1;
+  if (!components->empty()) --length;
+  if (length >= MAX_PATH && !long_form) return ERROR_FILENAME_EXCED_RANGE;
+  return ERROR_SUCCESS;
+}
+
+DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
+  char letter = 0;
+  std::vector<std::string> components;
+  if (DWORD error = SplitWindowsPath(path, false, &letter, &components)) return error;
+  auto table = CurrentDriveTable();
+  const Drive* drive = table ? table->Find(letter) : nullptr;
+  if (!drive) return ERROR_INVALID_DRIVE;
+
+  *out = ResolvedPath{};
+  out->letter = letter;
+  out->root = drive->folder;
+  out->is_root = components.empty();
+  std::string folder = drive->folder;
+  struct stat st {};
+  auto root_missing = [&] { return stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode); };
+  if (out->is_root) {
+    if (root_missing()) out->missing = ERROR_PATH_NOT_FOUND;
+    out->host = folder;
+    return ERROR_SUCCESS;
+  }
+  for (size_t i = 0; i < components.size(); ++i) {
+    const bool last = i + 1 == components.size();
+    std::string name = HostNameOf(components[i]);
+    if (out->missing == ERROR_SUCCESS) {
+      std::string found = FindEntry(folder, name, &st);
+      if (found.empty()) {
+        // The drive's folder itself is looked at only when its first name is not found in it.
+        out->missing = last && !(i == 0 && root_missing()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      } else {
+        name = found;
+        if (!last && S_ISLNK(st.st_mode)) {
+          // A link on the way is followed only while it stays inside the drive.
+          char resolved[PATH_MAX];
+          std::string link = Join(folder, name);
+          if (!realpath(link.c_str(), resolved)) {
+            out->missing = ERROR_PATH_NOT_FOUND;
+          } else if (!IsBelow(resolved, drive->folder)) {
+            return ERROR_ACCESS_DENIED;
+          } else if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            out->missing = ERROR_PATH_NOT_FOUND;
+          } else {
+            folder = resolved;
+            continue;
+          }
+        } else if (!last && !S_ISDIR(st.st_mode)) {
+          out->missing = ERROR_PATH_NOT_FOUND;
+        }
+      }
+    }
+    if (last) {
+      out->parent = folder;
+      out->name = name;
+    }
+    folder = Join(folder, name);
+  }
+  out->host = folder;
+  return ERROR_SUCCESS;
+}
+
+namespace {
+
+// The canonical form of absolute host path `path`: its longest existing prefix through realpath (every
+// link in it resolved), the rest cleaned lexically.
+std::string Canonical(const std::string& path) {
+  std::vector<std::string> tail;
+  std::string prefix = path;
+  char resolved[PATH_MAX];
+  while (!realpath(prefix.c_str(), resolved)) {
+    size_t slash = prefix.find_last_of('/');
+    if (slash == std::string::npos || prefix == "/") {
+      resolved[0] = '/';
+      resolved[1] = 0;
+      break;
+    }
+    tail.insert(tail.begin(), prefix.substr(slash + 1));
+    prefix = slash == 0 ? "/" : prefix.substr(0, slash);
+  }
+  std::string canonical = resolved;
+  for (const auto& part : tail) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      size_t slash = canonical.find_last_of('/');
+      canonical = slash == 0 ? "/" : canonical.substr(0, slash);
+      continue;
+    }
+    canonical = Join(canonical, part);
+  }
+  return canonical;
+}
+
+}  // namespace
+
+bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error, LastLink last_link) {
+  std::string absolute = host;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+      *error = "cannot read the current folder";
+      return false;
+    }
+    absolute = Join(cwd, host);
+  }
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  // Only the folders above the last name are resolved: a link named last stands for itself.
+  const size_t slash = absolute.find_last_of('/');
+  const std::string last = absolute.substr(slash + 1);
+  std::string canonical;
+  if (last.empty() || last == "." || last == ".." || last_link == LastLink::kFollowed) {
+    canonical = Canonical(absolute);
+  } else {
+    canonical = Join(Canonical(slash == 0 ? "/" : absolute.substr(0, slash)), last);
+  }
+
+  std::string why;
+  auto table = CurrentDriveTable(&why);
+  if (!table) {
+    *error = "the drive table is bad: " + why;
+    return false;
+  }
+  const Drive* best = nullptr;
+  for (const Drive& drive : table->drives) {
+    if (IsBelow(canonical, drive.folder) && (!best || drive.folder.size() > best->folder.size())) {
+      best = &drive;
+    }
+  }
+  if (!best) {
+    *error = canonical + " lies outside every drive";
+    return false;
+  }
+  std::string out{best->letter, ':', '\\'};
+  std::string_view rest(canonical);
+  rest.remove_prefix(best->folder == "/" ? 1 : std::min(rest.size(), best->folder.size() + 1));
+  bool first = true;
+  while (!rest.empty()) {
+    size_t end = rest.find('/');
+    if (!first) out += '\\';
+    out += WindowsNameOf(rest.substr(0, end));
+    first = false;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (out.size() >= MAX_PATH) {
+    *error = HostFormOfPath(out) + " is longer than " + std::to_string(MAX_PATH - 1) + " characters";
+    return false;
+  }
+  *windows = out;
+  return true;
+}
+
+DWORD FinalWindowsPath(std::string_view path, std::string* final_path) {
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(path, &resolved)) return error;
+  if (resolved.is_root) return ERROR_INVALID_NAME;
+  // Links are followed only while they stay on the drive: the folder lies below the drive's folder.
+  if (!IsBelow(resolved.parent, resolved.root)) return ERROR_ACCESS_DENIED;
+  std::string out{resolved.letter, ':'};
+  std::string_view below(resolved.parent);
+  below.remove_prefix(std::min(below.size(), resolved.root.size()));
+  while (!below.empty()) {
+    if (below.front() == '/') {
+      below.remove_prefix(1);
+      continue;
+    }
+    const size_t slash = below.find('/');
+    out += '\\';
+    out += WindowsNameOf(below.substr(0, slash));
+    below.remove_prefix(slash == std::string_view::npos ? below.size() : slash);
+  }
+  out += '\\';
+  out += WindowsNameOf(resolved.name);
+  *final_path = std::move(out);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace emberbox::platform

@@ -1,0 +1,104 @@
+// Windows paths on this host: "C:\Docs\a.txt" names a file below drive C:'s host folder.
+//
+// Each component is a Windows name that stands for a host name (host_names.h: the private-use
+// characters U+F001..U+F0FF give back what Windows cannot hold). Resolution is case-insensitive the way
+// NTFS is: each component's host name is tried exactly first and only then by a case-insensitive scan
+// of its folder. A path can never leave its drive's folder: ".."
+// above the root and intermediate symbolic links that point outside the drive are refused. The last
+// component is never followed when it is a link, so an operation on it acts on the link itself.
+//
+// Thread-safe; nothing is cached.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/drives.h"
+#include "platform/base/windef.h"
+
+namespace emberbox::platform {
+
+struct ResolvedPath {
+  std::string host;      // the host path (exists only when `missing` is ERROR_SUCCESS)
+  std::string parent;    // the host folder that holds the last component ("" for a drive root)
+  std::string name;      // the last component's host name as found on disk, or as given when it does not exist
+  std::string root;      // the drive's canonical host folder
+  char letter = 0;       // the drive letter, upper case
+  bool is_root = false;  // the path names the drive's root folder
+  // ERROR_SUCCESS when the path exists, ERROR_FILE_NOT_FOUND when only the last component is missing,
+  // ERROR_PATH_NOT_FOUND when a folder on the way is missing or is not a folder.
+  DWORD missing = ERROR_SUCCESS;
+};
+
+// Resolves `path`. On failure returns the Win32 error (ERROR_INVALID_NAME for a malformed path or a
+// character Windows does not allow, ERROR_INVALID_DRIVE for a letter without a drive,
+// ERROR_BAD_NETPATH for a UNC path, ERROR_FILENAME_EXCED_RANGE at MAX_PATH and beyond unless the path
+// is in the long form (see SplitWindowsPath),
+// ERROR_ACCESS_DENIED for a path that would leave its drive) and leaves `out` unspecified.
+// A missing path is not a failure: see ResolvedPath::missing.
+DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
+
+// True when `host` (an absolute path, followed through every link) lies inside `root`.
+bool FollowsInside(const std::string& host, const std::string& root);
+
+// True when `host` equals `root` or lies below it, compared lexically.
+bool IsBelow(std::string_view host, std::string_view root);
+
+// Splits "C:\a\b" into its drive letter and its cleaned components; ERROR_SUCCESS or the Win32 error.
+// Empty components and "." are dropped, ".." climbs (ERROR_ACCESS_DENIED above the root), trailing
+// dots and blanks of a component are dropped as Win32 does. With `allow_wildcards` the last component
+// may hold '*' and '?'. A path of MAX_PATH characters or more is refused (ERROR_FILENAME_EXCED_RANGE)
+// unless it is in the long form "\\?\C:\...", which only the host's own limits bound.
+DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
+                       std::vector<std::string>* components);
+
+// True when `name` has the form of a Windows name: not empty, no \ / : * ? " < > | or control
+// character, no trailing dot or blank. Every Windows name the platform makes of a host name has it.
+bool HasWindowsNameForm(std::string_view name);
+
+// True when Windows can hold `name` as one path component of its own: it has the form of a Windows
+// name, is not "." or "..", and is not a reserved device name (CON, NUL, COM1, ...).
+bool IsValidWindowsName(std::string_view name);
+
+// What HostToWindowsPath makes of a link that is the path's last name.
+enum class LastLink {
+  kKept,      // the link itself: what is done to the path is done to the link, never to its target
+  kFollowed,  // its target (for a folder to put things in)
+};
+
+// The Windows path of a host path ("C:\Docs\a.txt"): the drive whose folder is the longest prefix of
+// the absolute, canonical host path, and the Windows name of each name below it (host_names.h), so
+// every name has one. The links in the folders above the last name are resolved; the last name is
+// resolved too when it is "." or "..", or with LastLink::kFollowed. Trailing slashes are ignored.
+// False with a message for a path outside every drive or a result of MAX_PATH characters or more.
+bool HostToWindowsPath(const std::string& host, std::string* windows, std::string* error,
+                       LastLink last_link = LastLink::kKept);
+
+// The Windows path that `path` leads to once the links on the way are followed (the last name is kept,
+// as every operation on it acts on a link itself): "C:\Docs\link\a.txt" -> "C:\EMBERIZE\a.txt" when
+// C:\Docs\link leads to C:\EMBERIZE. ERROR_SUCCESS, or the Win32 error of ResolveWindowsPath (also
+// for a drive root, which has no last name to keep).
+DWORD FinalWindowsPath(std::string_view path, std::string* final_path);
+
+// Case-insensitive comparison of two names or paths, the way the system compares paths: ASCII letters
+// ignore their case, other bytes compare as they are. FoldCase gives the form that compares equal
+// exactly when the texts do, for hashing.
+std::string FoldCase(std::string_view text);
+// The text with its ASCII letters in upper case, as the system upper-cases paths and names.
+std::string UpperCase(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+int CompareIgnoreCase(std::string_view a, std::string_view b);
+
+// Hash and equality for unordered containers of names or paths that ignore case (and look up string
+// views without making strings).
+struct IgnoreCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const;
+};
+struct IgnoreCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+};
+
+}  // namespace emberbox::platform

@@ -1,0 +1,102 @@
+#include "platform/files/share_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace emberbox::platform {
+
+namespace {
+
+enum Slot { kHoldsRead, kHoldsWrite, kHoldsDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kSlots };
+
+constexpr off_t kBase = INT64_MAX - 64;
+
+// Takes shared locks on the slots [first, last).
+bool Lock(int fd, Slot first, Slot last) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kBase + first;
+  lock.l_len = last - first;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// True when a description other than fd's holds one of the slots [first, last).
+bool HeldByOther(int fd, Slot first, Slot last) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kBase + first;
+  lock.l_len = last - first;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
+}
+bool HeldByOther(int fd, Slot slot) { return HeldByOther(fd, slot, static_cast<Slot>(slot + 1)); }
+
+void UnlockAll(int fd) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kBase;
+  lock.l_len = 8;
+  fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+}  // namespace
+
+bool HasReadAccess(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA); }
+bool HasWriteAccess(DWORD access) {
+  return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+}
+bool HasDeleteAccess(DWORD access) { return access & (DELETE | GENERIC_ALL); }
+
+bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
+  const bool read = HasReadAccess(access);
+  const bool write = HasWriteAccess(access);
+  const bool del = HasDeleteAccess(access);
+  const bool deny_read = !(share & FILE_SHARE_READ);
+  const bool deny_write = !(share & FILE_SHARE_WRITE);
+  const bool deny_delete = !(share & FILE_SHARE_DELETE);
+
+  // An open without data access takes no part in sharing, as on NT.
+  if (!read && !write && !del) return true;
+  int mode = fcntl(fd, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return true;
+
+  // The slots to hold, taken as few runs of neighbours as there are.
+  const bool wanted[kSlots] = {read, write, del, deny_read, deny_write, deny_delete};
+  bool ok = true;
+  for (int slot = 0; ok && slot < kSlots;) {
+    if (!wanted[slot]) {
+      ++slot;
+      continue;
+    }
+    int end = slot;
+    while (end < kSlots && wanted[end]) ++end;
+    ok = Lock(fd, static_cast<Slot>(slot), static_cast<Slot>(end));
+    slot = end;
+  }
+  // Nobody else holding any slot is the common case, and one question settles it.
+  if (ok && HeldByOther(fd, kHoldsRead, kSlots)) {
+    bool conflict = (read && HeldByOther(fd, kDeniesRead)) || (write && HeldByOther(fd, kDeniesWrite)) ||
+                    (del && HeldByOther(fd, kDeniesDelete)) || (deny_read && HeldByOther(fd, kHoldsRead)) ||
+                    (deny_write && HeldByOther(fd, kHoldsWrite)) ||
+                    (deny_delete && HeldByOther(fd, kHoldsDelete));
+    ok = !conflict;
+  }
+  if (!ok) UnlockAll(fd);
+  return ok;
+}
+
+bool IsDeleteDenied(const std::string& host) {
+  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool denied = HeldByOther(fd, kDeniesDelete);
+  close(fd);
+  return denied;
+}
+
+}  // namespace emberbox::platform

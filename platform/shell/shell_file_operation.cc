@@ -1,0 +1,191 @@
+#include "platform/shell/shell_file_operation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/base/error_report.h"
+#include "platform/base/fault_injection.h"
+#include "platform/files/host_file.h"
+#include "platform/base/last_error.h"
+#include "platform/files/paths.h"
+#include "platform/files/share_lock.h"
+
+using namespace emberbox::platform;
+
+namespace {
+
+std::vector<std::string> SplitList(LPCSTR list) {
+  std::vector<std::string> items;
+  if (!list) return items;
+  for (const char* p = list; *p; p += items.back().size() + 1) items.emplace_back(p);
+  return items;
+}
+
+std::string BaseName(const std::string& windows) {
+  size_t cut = windows.find_last_of("\\/:");
+  return cut == std::string::npos ? windows : windows.substr(cut + 1);
+}
+
+// Deletes a folder's content and the folder, never following links. Returns an errno value.
+int RemoveTree(int parent_fd, const char* name) {
+  struct stat st {};
+  if (fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
+  int fd = openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  std::vector<std::string> children;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view child(entry->d_name);
+    if (child != "." && child != "..") children.emplace_back(child);
+  }
+  int error = 0;
+  for (const auto& child : children) {
+    if (int e = RemoveTree(dirfd(dir), child.c_str()); e && !error) error = e;
+  }
+  closedir(dir);
+  if (error) return error;
+  return unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// Creates the missing folders of a host path below `root`. Returns an errno value.
+int MakeFolders(const std::string& folder, const std::string& root) {
+  if (folder.size() <= root.size()) return 0;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  size_t slash = folder.find_last_of('/');
+  if (int error = MakeFolders(folder.substr(0, slash), root)) return error;
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+class Operation {
+ public:
+  explicit Operation(const SHFILEOPSTRUCTA& op) : op_(op) {}
+
+  int Run() {
+    std::vector<std::string> from = SplitList(op_.pFrom);
+    std::vector<std::string> to = SplitList(op_.pTo);
+    if (from.empty()) return Fail(DE_INVALIDFILES, "", ERROR_INVALID_PARAMETER);
+    for (size_t i = 0; i < from.size(); ++i) {
+      int result = 0;
+      switch (op_.wFunc) {
+        case FO_DELETE:
+          result = Delete(from[i]);
+          break;
+        case FO_MOVE: {
+          bool multi = op_.fFlags & FOF_MULTIDESTFILES;
+          if (to.empty() || (multi && i >= to.size())) return Fail(DE_INVALIDFILES, from[i], ERROR_INVALID_PARAMETER);
+          result = Move(from[i], multi ? to[i] : to[0], from.size() > 1 && !multi);
+          break;
+        }
+        default:
+          return Fail(ERROR_NOT_SUPPORTED, from[i], ERROR_NOT_SUPPORTED);
+      }
+      if (result) return result;
+    }
+    return 0;
+  }
+
+ private:
+  int Fail(int code, const std::string& item, DWORD error) {
+    SetLastError(error);
+    if (!(op_.fFlags & FOF_NOERRORUI)) {
+      std::string verb = op_.wFunc == FO_DELETE ? "delete" : "move";
+      std::string what = item.empty() ? std::string("the items") : BaseName(item);
+      ReportError(op_.wFunc == FO_DELETE ? "Error Deleting File or Folder" : "Error Moving File or Folder",
+                  "Cannot " + verb + " " + what + ": " + Win32ErrorMessage(error));
+    }
+    return code;
+  }
+
+  int Delete(const std::string& item) {
+    ResolvedPath source;
+    if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
+    if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
+    if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    struct stat st {};
+    if (lstat(source.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsDeleteDenied(source.host)) {
+      return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
+    }
+    if (FaultAt(FaultPoint::kDelete)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
+    int parent = open(source.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return FailErrno(errno, item);
+    int error = RemoveTree(parent, source.name.c_str());
+    close(parent);
+    if (error) return FailErrno(error, item);
+    SetLastError(ERROR_SUCCESS);
+    return 0;
+  }
+
+  int Move(const std::string& item, const std::string& target, bool into_folder) {
+    ResolvedPath source, dest;
+    if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
+    if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
+    if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
+
+    struct stat source_st {}, dest_st {};
+    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
+    std::string host_target = dest.host;
+    bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
+                          S_ISDIR(dest_st.st_mode);
+    if (into_folder || dest_is_folder) {
+      // The target is a folder: the item goes inside it under its own name.
+      if (!dest_is_folder && dest.missing == ERROR_SUCCESS) {
+        return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+      }
+      host_target = dest.host + "/" + source.name;
+    }
+    if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
+      return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+    }
+    if (!IsBelow(host_target, dest.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    if (S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
+      return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
+    }
+    size_t slash = host_target.find_last_of('/');
+    if (int error = MakeFolders(host_target.substr(0, slash), dest.root)) return FailErrno(error, item);
+    struct stat existing {};
+    if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
+      return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
+    }
+    if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
+    if (rename(source.host.c_str(), host_target.c_str()) != 0) {
+      if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+      return FailErrno(errno, item);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return 0;
+  }
+
+  int FailErrno(int error, const std::string& item) {
+    DWORD code = Win32ErrorFromErrno(error);
+    return Fail(static_cast<int>(code), item, code);
+  }
+
+  const SHFILEOPSTRUCTA& op_;
+};
+
+}  // namespace
+
+int SHFileOperationA(SHFILEOPSTRUCTA* operation) {
+  if (!operation) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<int>(ERROR_INVALID_PARAMETER);
+  }
+  operation->fAnyOperationsAborted = FALSE;
+  return Operation(*operation).Run();
+}

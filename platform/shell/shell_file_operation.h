@@ -1,0 +1,42 @@
+// SHFileOperationA: moving and deleting files and whole folders, as the shell does it.
+//
+// A move is a rename(2) inside one host file system: it never copies, so it fails (nonzero) where a
+// rename cannot reach, such as another file system. Missing folders of the target are created; an
+// existing file target is replaced without asking; an existing folder target receives the source
+// inside it. A delete is recursive and final (there is no recycle bin); links are deleted, never
+// followed. Every failure shows the platform's error message (error_report.h) unless FOF_NOERRORUI is
+// given, and returns a nonzero code.
+#pragma once
+
+#include "platform/base/windef.h"
+
+constexpr UINT FO_MOVE = 0x0001;
+constexpr UINT FO_COPY = 0x0002;
+constexpr UINT FO_DELETE = 0x0003;
+constexpr UINT FO_RENAME = 0x0004;
+
+using FILEOP_FLAGS = WORD;
+constexpr FILEOP_FLAGS FOF_MULTIDESTFILES = 0x0001;
+constexpr FILEOP_FLAGS FOF_SILENT = 0x0004;
+constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x0010;
+constexpr FILEOP_FLAGS FOF_ALLOWUNDO = 0x0040;
+constexpr FILEOP_FLAGS FOF_NOERRORUI = 0x0400;
+
+// Result codes beyond the Win32 error codes.
+constexpr int DE_SAMEFILE = 0x71;
+constexpr int DE_DESTSUBTREE = 0x76;
+constexpr int DE_INVALIDFILES = 0x7C;
+
+struct SHFILEOPSTRUCTA {
+  HWND hwnd;
+  UINT wFunc;
+  LPCSTR pFrom;  // paths, each NUL-terminated, the list ending with an extra NUL
+  LPCSTR pTo;    // for FO_MOVE: one target, or one per source with FOF_MULTIDESTFILES
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCSTR lpszProgressTitle;
+};
+
+// 0 when every item was handled; otherwise the first failure's code, and the items after it are left.
+int SHFileOperationA(SHFILEOPSTRUCTA* operation);
