@@ -9,7 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/module.h"
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry.h"
 #include "restore/bin_icon.h"

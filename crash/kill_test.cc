@@ -24,7 +24,7 @@
 
 #include "crash/bin_world.h"
 #include "intake/send_to_bin.h"
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/com/com.h"
 #include "platform/base/fault_injection.h"
 #include "platform/registry/registry.h"

@@ -6,7 +6,7 @@
 
 #include "intake/send_to_bin.h"
 #include "intake/transfer_data.h"
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "module/register_extension.h"
 #include "module/shell_classes.h"
 #include "platform/com/com.h"

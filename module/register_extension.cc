@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/com/local_memory.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/security.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/shell/module_resources.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/base/fault_injection.h"
 #include "platform/shell/image_list.h"
 #include "platform/shell/module_resources.h"

@@ -1,6 +1,6 @@
 #include "settings/integration_switches.h"
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "platform/files/file_attributes.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/base/fault_injection.h"
 #include "platform/com/com.h"
 #include "platform/registry/registry.h"

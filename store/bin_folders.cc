@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/files/drives.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"

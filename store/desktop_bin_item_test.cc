@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/class_ids.h"
+#include "store/class_ids.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/com/task_allocator.h"
