@@ -30,7 +30,6 @@ constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
-constexpr DWORD ERROR_NOT_LOCKED = 158;
 
 // A zero-filled block of `bytes` bytes; null when out of memory. A GMEM_FIXED handle is the block's
 // own address; a GMEM_MOVEABLE one is not and must be locked to reach the bytes. Other flags do not
