@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/drop_files.h"
+#include "platform/com/utf_conversion.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "intake/send_to_bin.h"
+#include "platform/files/paths.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 
@@ -27,11 +28,7 @@ using emberbox::fuzz::Machine;
 
 constexpr size_t kPathField = 260;
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
+std::string Upper(std::string_view text) { return emberbox::platform::UpperCase(text); }
 
 void CheckPlan(const std::vector<std::string>& paths) {
   static const bool prepared = [] {

@@ -10,12 +10,12 @@
 // A value counts only when it is a REG_DWORD of 4 bytes; any other gives the reader's default, and
 // the shred run writes its default back as a REG_DWORD.
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/files/paths.h"
 #include "platform/registry/registry.h"
 #include "settings/settings.h"
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     values[i].data = std::string(input.Take(input.Byte() % 13));
     names[i] = values[i].name;
     if (form & 4) {
-      for (char& c : names[i]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      names[i] = emberbox::platform::FoldCase(names[i]);
     }
   }
   const bool key_missing = input.Flag();

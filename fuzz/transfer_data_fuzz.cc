@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "intake/send_to_bin.h"
 #include "intake/transfer_data.h"
+#include "platform/com/drop_files.h"
 #include "platform/com/task_allocator.h"
 #include "store/index_file.h"
 

@@ -142,7 +142,7 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     const std::string drive = DrivePart(path);
-    const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    const char letter = drive.empty() ? '\0' : platform::UpperCase(drive[0]);
     if (letter && std::isalpha(static_cast<unsigned char>(letter)) && fixed.find(letter) != std::string::npos) {
       // Already in a bin, by its name or by another way there (a trailing dot, "..", a link).
       if (Upper(path).compare(1, in_bin.size(), in_bin) == 0 || store::IsInBinFolder(store::TrimPath(path))) continue;

@@ -12,7 +12,7 @@
 
 #include "intake/stored_names.h"
 #include "platform/base/error_report.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/drop_files.h"
 #include "platform/base/fault_injection.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/file_time.h"

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/base/version.h"
+#include "platform/com/drop_files.h"
+#include "platform/com/utf_conversion.h"
 #include "store/index_file.h"
 
 namespace emberbox::intake {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/ole_data.h"
+#include "platform/com/data_object.h"
 
 namespace emberbox::intake {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/drop_files.h"
 #include "platform/com/task_allocator.h"
 
 namespace emberbox::intake {

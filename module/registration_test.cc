@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@
 #include "platform/com/com_object.h"
 #include "platform/base/error_report.h"
 #include "platform/base/fault_injection.h"
-#include "platform/com/ole_data.h"
+#include "platform/files/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/shell/shell_folders.h"
@@ -50,10 +49,7 @@ const std::string kNamespace = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Ex
 const std::string kApprovedNt = "SOFTWARE\\Microsoft\\WindowsNT\\CurrentVersion\\Shell Extensions\\Approved";
 const std::string kApproved9x = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Upper(std::string_view text) { return emberbox::platform::UpperCase(text); }
 
 // The registry as a sequence of writes makes it, counting the writes as the registry does: a key
 // creation that makes any key counts one, each value set and each security change one. With `fail_at`

@@ -7,6 +7,7 @@
 
 #include "store/class_ids.h"
 #include "platform/shell/module_resources.h"
+#include "platform/files/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/shell/shell_file_info.h"
@@ -31,8 +32,7 @@ void SendRefresh(HWND window) {
 BOOL RefreshBrowser(HWND window, LPARAM) {
   char name[256] = {};
   GetClassNameA(window, name, 255);
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = platform::UpperCase(name);
   if (upper == "CABINETWCLASS" || upper == "EXPLOREWCLASS") SendRefresh(window);
   return TRUE;  // every window is visited
 }

@@ -4,7 +4,7 @@
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "platform/files/file_attributes.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/utf_conversion.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_folders.h"
 #include "platform/shell/shell_link.h"

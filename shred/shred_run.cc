@@ -68,8 +68,7 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& files, boo
     store::IndexLines drive_lines;
     if (store::LoadIndexLines(index, &drive_lines)) {  // whatever the index file's date
       for (std::string_view view : drive_lines.lines) {
-        std::string& line = lines.emplace_back(view);
-        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        lines.push_back(platform::UpperCase(view));
       }
     }
   }

@@ -1,9 +1,9 @@
 #include "store/desktop_bin_item.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "platform/files/paths.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/com/task_allocator.h"
 
@@ -32,7 +32,7 @@ LPITEMIDLIST FindBinItemID() {
           CoTaskMemFree(name.pOleStr);
         }
       }
-      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      text = platform::UpperCase(text);
       if (text == kBinName) {
         found = item;
       } else {

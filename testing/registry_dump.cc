@@ -1,8 +1,8 @@
 #include "testing/registry_dump.h"
 
-#include <cctype>
 #include <vector>
 
+#include "platform/files/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/security.h"
 
@@ -10,10 +10,7 @@ namespace emberbox::testing {
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Upper(std::string_view text) { return platform::UpperCase(text); }
 
 void DumpKey(HKEY key, const std::string& path, RegistryDump* out) {
   (*out)[path] = "";

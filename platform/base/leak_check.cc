@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/com/ole_data.h"
+#include "platform/com/global_memory.h"
 #include "platform/com/platform_object.h"
 #include "platform/com/task_allocator.h"
 

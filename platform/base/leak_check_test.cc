@@ -10,7 +10,7 @@
 
 #include "platform/com/com_object.h"
 #include "platform/com/com_test_server.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/data_object.h"
 #include "platform/com/task_allocator.h"
 
 namespace emberbox::platform {

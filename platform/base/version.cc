@@ -21,3 +21,5 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
   }
   return TRUE;
 }
+
+int emberbox::platform::PlatformKind() { return 3; }

@@ -23,3 +23,11 @@ struct OSVERSIONINFOA {
 // Fills `info`, whose dwOSVersionInfoSize must be sizeof(OSVERSIONINFOA) (else FALSE with
 // ERROR_INSUFFICIENT_BUFFER). The version is NT 5.1.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+namespace emberbox::platform {
+
+// Which kind of Windows platform this is, as the system tells them apart: 0 Windows 95, 1 Windows 98,
+// 2 Windows NT 3, 3 the NT family from version 4 on. This platform answers as the last: 3.
+int PlatformKind();
+
+}  // namespace emberbox::platform

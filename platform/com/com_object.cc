@@ -11,7 +11,7 @@
 
 #include "platform/files/file_attributes.h"
 #include "platform/base/leak_check.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/utf_conversion.h"
 #include "platform/com/type_library.h"
 
 namespace emberbox::platform {

@@ -1,7 +1,7 @@
-// Local memory: on this platform the same blocks as global memory (ole_data.h), counted with them.
+// Local memory: on this platform the same blocks as global memory (global_memory.h), counted with them.
 #pragma once
 
-#include "platform/com/ole_data.h"
+#include "platform/com/global_memory.h"
 
 using HLOCAL = HANDLE;
 constexpr UINT LMEM_FIXED = 0x0000;

@@ -9,7 +9,7 @@
 
 #include "platform/com/com_object.h"
 #include "platform/shell/module_resources.h"
-#include "platform/com/ole_data.h"
+#include "platform/com/utf_conversion.h"
 #include "platform/files/paths.h"
 #include "platform/com/platform_object.h"
 #include "platform/registry/registry.h"

@@ -12,16 +12,6 @@
 
 #include "platform/base/windef.h"
 
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
-constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
-constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
-constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
-
 // The attributes of a file or folder; INVALID_FILE_ATTRIBUTES with the last error when it is missing
 // or the path is bad. FILE_ATTRIBUTE_NORMAL stands alone when no other attribute is set.
 DWORD GetFileAttributesA(LPCSTR path);

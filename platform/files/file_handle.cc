@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/descriptor_io.h"
 #include "platform/base/fault_injection.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_time.h"
@@ -18,6 +19,7 @@
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
+#include "platform/files/share_lock.h"
 
 using namespace emberbox::platform;
 
@@ -53,13 +55,6 @@ constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FI
                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
 
 }  // namespace
-
-namespace emberbox::platform {
-int FileHandleDescriptor(HANDLE file) {
-  OpenFile* open = LookupHandle<OpenFile>(file);
-  return open ? open->fd() : -1;
-}
-}  // namespace emberbox::platform
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attributes,
                    DWORD disposition, DWORD flags_and_attributes, HANDLE template_file) {
@@ -199,7 +194,6 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  DWORD done = 0;
   if (FaultAt(FaultPoint::kWrite)) {
     // A short write: half of the bytes reach the file, then the disk is full.
     ssize_t n = write(file->fd(), buffer, count / 2);
@@ -207,17 +201,14 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
-  while (done < count) {
-    ssize_t n = write(file->fd(), static_cast<const char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (bytes_written) *bytes_written = done;
-      SetLastErrorFromErrno(n == 0 ? ENOSPC : errno);
-      return FALSE;
-    }
-    done += static_cast<DWORD>(n);
+  std::size_t written = 0;
+  int error = 0;
+  bool complete = WriteAll(file->fd(), buffer, count, &written, &error);
+  if (bytes_written) *bytes_written = static_cast<DWORD>(written);
+  if (!complete) {
+    SetLastErrorFromErrno(error);
+    return FALSE;
   }
-  if (bytes_written) *bytes_written = done;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -329,24 +320,14 @@ BOOL emberbox::platform::WriteFileRepeated(HANDLE handle, LPCVOID block, DWORD b
         break;
       }
     }
-    size_t first = 0;
-    while (first < vectors.size()) {
-      ssize_t n = writev(file->fd(), vectors.data() + first, static_cast<int>(std::min<size_t>(vectors.size() - first, IOV_MAX)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (bytes_written) *bytes_written = done;
-        SetLastErrorFromErrno(n == 0 ? ENOSPC : errno);
-        return FALSE;
-      }
-      done += static_cast<ULONGLONG>(n);
-      // Step past what was written: whole vectors, then the front of one.
-      for (size_t written = static_cast<size_t>(n); written > 0;) {
-        size_t take = std::min(written, vectors[first].iov_len);
-        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + take;
-        vectors[first].iov_len -= take;
-        written -= take;
-        if (vectors[first].iov_len == 0) ++first;
-      }
+    std::size_t written = 0;
+    int error = 0;
+    bool complete = WriteAll(file->fd(), vectors.data(), vectors.size(), &written, &error);
+    done += written;
+    if (!complete) {
+      if (bytes_written) *bytes_written = done;
+      SetLastErrorFromErrno(error);
+      return FALSE;
     }
     if (fault) {
       if (bytes_written) *bytes_written = done;

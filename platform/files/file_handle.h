@@ -1,11 +1,10 @@
 // Open files: CreateFileA and the calls on its handles, with Win32's results and error codes.
 //
-// Sharing modes hold between every process that uses the platform (see share_lock.h). A file's times
-// are its POSIX times; a creation time set here is kept in an extended attribute. Handles may be used
-// from any thread, one call at a time per handle.
+// Sharing modes (FILE_SHARE_*) hold between every process that uses the platform. A file's times are
+// its POSIX times; a creation time set here is kept in an extended attribute. Handles may be used from
+// any thread, one call at a time per handle.
 #pragma once
 
-#include "platform/files/share_lock.h"
 #include "platform/base/windef.h"
 
 constexpr DWORD CREATE_NEW = 1;
@@ -57,9 +56,6 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIM
 BOOL CloseHandle(HANDLE handle);
 
 namespace emberbox::platform {
-
-// The host descriptor behind a file handle, for the platform's own services; -1 when not a file.
-int FileHandleDescriptor(HANDLE file);
 
 // Writes `count` copies of the `block_size` bytes at `block` at the file's position, exactly as
 // `count` WriteFile calls of that block would, but with one system call for many copies (vectored

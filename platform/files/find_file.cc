@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -72,9 +71,7 @@ bool MatchFrom(const char* p, const char* n) {
       return MatchFrom(p + 1, n + std::strlen(n));
     }
     if (!*n) return false;
-    if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*n))) {
-      return false;
-    }
+    if (*p != '?' && FoldCase(*p) != FoldCase(*n)) return false;
     ++n;
   }
   return *n == 0;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files/file_attributes.h"
 #include "platform/files/file_time.h"
 #include "platform/base/last_error.h"
 

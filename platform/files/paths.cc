@@ -71,17 +71,19 @@ bool HasForbiddenCharacter(std::string_view name, bool allow_wildcards) {
 
 }  // namespace
 
+char FoldCase(char c) { return static_cast<char>(Fold(static_cast<unsigned char>(c))); }
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string FoldCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  for (char& c : out) c = FoldCase(c);
   return out;
 }
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : out) c = UpperCase(c);
   return out;
 }
 
@@ -140,7 +142,7 @@ DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter
   if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
     return ERROR_INVALID_NAME;
   }
-  *letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  *letter = UpperCase(path[0]);
   std::string_view rest = path.substr(2);
   size_t length = 3;  // "C:\"
   size_t pos = 0;

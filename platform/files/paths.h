@@ -87,6 +87,9 @@ DWORD FinalWindowsPath(std::string_view path, std::string* final_path);
 std::string FoldCase(std::string_view text);
 // The text with its ASCII letters in upper case, as the system upper-cases paths and names.
 std::string UpperCase(std::string_view text);
+// One character under the same rules.
+char FoldCase(char c);
+char UpperCase(char c);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 int CompareIgnoreCase(std::string_view a, std::string_view b);
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/descriptor_io.h"
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
@@ -106,17 +107,7 @@ bool ReplaceFile(const std::string& host, const std::string& text, bool exists) 
       if (size >= 0) fsetxattr(fd, names + i, value, static_cast<size_t>(size), 0);
     }
   }
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      error = n < 0 ? errno : ENOSPC;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
+  ok = WriteAll(fd, text.data(), text.size(), nullptr, &error);
   if (ok && fsync(fd) != 0) {
     ok = false;
     error = errno;

@@ -10,19 +10,6 @@
 
 #include "platform/base/windef.h"
 
-constexpr DWORD GENERIC_READ = 0x80000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
-constexpr DWORD GENERIC_EXECUTE = 0x20000000;
-constexpr DWORD GENERIC_ALL = 0x10000000;
-constexpr DWORD FILE_READ_DATA = 0x0001;
-constexpr DWORD FILE_WRITE_DATA = 0x0002;
-constexpr DWORD FILE_APPEND_DATA = 0x0004;
-constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x0100;
-
-constexpr DWORD FILE_SHARE_READ = 0x1;
-constexpr DWORD FILE_SHARE_WRITE = 0x2;
-constexpr DWORD FILE_SHARE_DELETE = 0x4;
-
 namespace emberbox::platform {
 
 bool HasReadAccess(DWORD access);

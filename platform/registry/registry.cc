@@ -1,522 +1,27 @@
 #include "platform/registry/registry.h"
 
-#include <pthread.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/base/fault_injection.h"
-#include "platform/base/handles.h"
 #include "platform/base/last_error.h"
-#include "platform/base/machine.h"
-#include "platform/shell/shell_folders.h"
+#include "platform/registry/registry_database.h"
+#include "platform/registry/registry_faults.h"
+#include "platform/registry/registry_keys.h"
+
+using namespace emberbox::platform::registry;
 
 namespace {
-
-using emberbox::platform::HandleObject;
-using Parts = std::vector<std::string>;
-
-constexpr std::int64_t kHiveClassesRoot = 1;
-constexpr std::int64_t kHiveCurrentUser = 2;
-constexpr std::int64_t kHiveLocalMachine = 3;
-
-constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
-constexpr REGSAM kGenericRead = 0x80000000, kGenericWrite = 0x40000000, kGenericExecute = 0x20000000,
-                 kGenericAll = 0x10000000;
-
-// The stored form of a key's DACL: its control bits, then the ACL's bytes (none for the null DACL).
-// A key without a recorded DACL stores NULL.
-constexpr std::size_t kSecurityHeader = 1;
-
-// ---------------------------------------------------------------------------------------------------
-// Names and paths.
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// "a\b\" -> {a, b}. A null or empty path is no component; a leading backslash or an empty component
-// is ERROR_BAD_PATHNAME.
-LONG ParsePath(std::string_view path, Parts* parts) {
-  parts->clear();
-  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  if (path.empty()) return ERROR_SUCCESS;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = path.find('\\', start);
-    std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (part.empty()) return ERROR_BAD_PATHNAME;
-    parts->emplace_back(part);
-    if (end == std::string_view::npos) return ERROR_SUCCESS;
-    start = end + 1;
-  }
-}
-
-std::int64_t HiveId(HKEY key) {
-  if (key == HKEY_CLASSES_ROOT) return kHiveClassesRoot;
-  if (key == HKEY_CURRENT_USER) return kHiveCurrentUser;
-  if (key == HKEY_LOCAL_MACHINE) return kHiveLocalMachine;
-  return 0;
-}
 
 // A write that a test's fault hook makes fail.
 bool WriteFault() { return emberbox::platform::FaultAt(emberbox::platform::FaultPoint::kRegistry); }
 
-std::int64_t NowFileTime() {
-  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100 + 116444736000000000LL;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Injected faults.
-
-enum class FaultKind { kDenyOpen, kDenyWrite, kFailSet };
-
-struct Fault {
-  FaultKind kind;
-  std::int64_t hive;
-  Parts path;
-  std::string value;  // kFailSet: the value's name; "" with any_value
-  bool any_value = false;
-};
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool ParseFaults(std::string_view rules, std::vector<Fault>* faults, std::string* error) {
-  faults->clear();
-  std::size_t number = 0;
-  while (!rules.empty()) {
-    std::size_t end = rules.find(';');
-    std::string_view entry = Trim(rules.substr(0, end));
-    rules = end == std::string_view::npos ? std::string_view() : rules.substr(end + 1);
-    ++number;
-    if (entry.empty()) continue;
-    auto fail = [&](const std::string& why) {
-      if (error) *error = "registry fault " + std::to_string(number) + " '" + std::string(entry) + "': " + why;
-      return false;
-    };
-    std::size_t blank = entry.find_first_of(" \t");
-    std::string_view action = entry.substr(0, blank);
-    std::string_view target = blank == std::string_view::npos ? std::string_view() : Trim(entry.substr(blank));
-    Fault fault{};
-    if (action == "deny-open") fault.kind = FaultKind::kDenyOpen;
-    else if (action == "deny-write") fault.kind = FaultKind::kDenyWrite;
-    else if (action == "fail-set") fault.kind = FaultKind::kFailSet;
-    else return fail("unknown action (deny-open, deny-write or fail-set)");
-    if (fault.kind == FaultKind::kFailSet) {
-      std::size_t bar = target.find('|');
-      if (bar == std::string_view::npos) fault.any_value = true;
-      else fault.value = std::string(target.substr(bar + 1)), target = target.substr(0, bar);
-    }
-    std::size_t slash = target.find('\\');
-    HKEY hive = emberbox::platform::HiveFromName(target.substr(0, slash));
-    if (!hive) return fail("expected a key that starts with HKCR, HKCU or HKLM");
-    fault.hive = HiveId(hive);
-    if (slash != std::string_view::npos && ParsePath(target.substr(slash + 1), &fault.path) != ERROR_SUCCESS) {
-      return fail("malformed key path");
-    }
-    faults->push_back(std::move(fault));
-  }
-  return true;
-}
-
-std::vector<Fault> CurrentFaults() {
-  std::vector<Fault> faults;
-  const char* rules = std::getenv("EMBERBOX_REGISTRY_FAULTS");
-  if (rules && !ParseFaults(rules, &faults, nullptr)) faults.clear();
-  return faults;
-}
-
-bool Covers(const Fault& fault, std::int64_t hive, const Parts& path) {
-  if (fault.hive != hive || fault.path.size() > path.size()) return false;
-  for (std::size_t i = 0; i < fault.path.size(); ++i) {
-    if (!EqualNoCase(fault.path[i], path[i])) return false;
-  }
-  return true;
-}
-
-REGSAM MapGeneric(REGSAM desired) {
-  REGSAM rights = desired & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | KEY_WOW64_32KEY |
-                              KEY_WOW64_64KEY | SYNCHRONIZE);
-  if (desired & (kGenericRead | kGenericExecute)) rights |= KEY_READ;
-  if (desired & kGenericWrite) rights |= KEY_WRITE;
-  if (desired & kGenericAll) rights |= KEY_ALL_ACCESS;
-  return rights;
-}
-
-// The rights a caller gets on the key `path` of `hive` when asking for `desired`; ERROR_ACCESS_DENIED
-// when a rule withholds one of them.
-LONG Grant(std::int64_t hive, const Parts& path, bool null_dacl, REGSAM desired, REGSAM* granted) {
-  REGSAM wanted = MapGeneric(desired);
-  bool maximum = (wanted & MAXIMUM_ALLOWED) != 0;
-  wanted &= ~MAXIMUM_ALLOWED;
-  if (maximum) wanted |= KEY_ALL_ACCESS;
-  if (!null_dacl) {
-    for (const Fault& fault : CurrentFaults()) {
-      if (fault.kind == FaultKind::kFailSet || !Covers(fault, hive, path)) continue;
-      if (fault.kind == FaultKind::kDenyOpen) return ERROR_ACCESS_DENIED;
-      if (wanted & kWriteRights) {
-        if (!maximum) return ERROR_ACCESS_DENIED;
-        wanted &= ~kWriteRights;
-      }
-    }
-  }
-  *granted = wanted;
-  return ERROR_SUCCESS;
-}
-
-bool SetFails(std::int64_t hive, const Parts& path, std::string_view name) {
-  for (const Fault& fault : CurrentFaults()) {
-    if (fault.kind != FaultKind::kFailSet || fault.hive != hive || fault.path.size() != path.size()) continue;
-    if (!Covers(fault, hive, path)) continue;
-    if (fault.any_value || EqualNoCase(fault.value, name)) return true;
-  }
-  return false;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The database.
-
-struct SqliteError {
-  int code;
-};
-
-LONG Win32FromSqlite(int code) {
-  switch (code & 0xFF) {
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ERROR_LOCK_VIOLATION;
-    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_FULL: return ERROR_DISK_FULL;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_SCHEMA:
-    case SQLITE_MISMATCH:
-    case SQLITE_CONSTRAINT: return ERROR_BADDB;
-    default: return ERROR_REGISTRY_IO_FAILED;
-  }
-}
-
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError{rc};
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, std::int64_t value) {
-    Check(sqlite3_bind_int64(statement_, index, value));
-    return *this;
-  }
-  Statement& Bind(int index, std::string_view text) {
-    Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& BindBlob(int index, const void* data, std::size_t size) {
-    // A zero-length blob must still be a blob, not NULL.
-    Check(sqlite3_bind_blob(statement_, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& BindNull(int index) {
-    Check(sqlite3_bind_null(statement_, index));
-    return *this;
-  }
-
-  void Reset() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-
-  // True with a row, false when done.
-  bool Step() {
-    int rc = sqlite3_step(statement_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw SqliteError{rc};
-  }
-
-  std::int64_t Int(int column) { return sqlite3_column_int64(statement_, column); }
-  bool IsNull(int column) { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-  std::string Text(int column) {
-    const auto* text = sqlite3_column_text(statement_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement_, column)) : "";
-  }
-  std::string Blob(int column) {
-    const void* data = sqlite3_column_blob(statement_, column);
-    int size = sqlite3_column_bytes(statement_, column);
-    return data ? std::string(static_cast<const char*>(data), size) : std::string();
-  }
-
- private:
-  static void Check(int rc) {
-    if (rc != SQLITE_OK) throw SqliteError{rc};
-  }
-  sqlite3_stmt* statement_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) throw SqliteError{rc};
-}
-
-constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSetUpRetryMs = 5;
-
-constexpr const char* kSchema = R"sql(
-  CREATE TABLE IF NOT EXISTS keys(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    parent INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
-    written INTEGER NOT NULL DEFAULT 0,
-    security BLOB,
-    UNIQUE(parent, name));
-  CREATE TABLE IF NOT EXISTS vals(
-    key INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
-    type INTEGER NOT NULL,
-    data BLOB NOT NULL,
-    UNIQUE(key, name));
-  INSERT OR IGNORE INTO keys(id, parent, name) VALUES
-    (1, 0, 'HKEY_CLASSES_ROOT'), (2, 0, 'HKEY_CURRENT_USER'), (3, 0, 'HKEY_LOCAL_MACHINE');
-)sql";
-
-// One connection per process to the machine's database, opened again when the machine (or the file
-// behind its name) changes. It is closed before a fork: a connection must never be used in a child,
-// and one that merely lives on in a child's memory would confuse SQLite's locks in that child.
-class Database {
- public:
-  static Database& Get() {
-    static Database* database = new Database;  // never destroyed: keys may be closed during exit
-    return *database;
-  }
-
-  // Runs `body(db)` in a transaction (IMMEDIATE when it writes). The body returns a Win32 result;
-  // anything but ERROR_SUCCESS rolls back. SQLite failures become Win32 codes. When this call opened
-  // the machine's database, the user's shell folders are named in it afterwards (shell_folders.h), as
-  // the shell keeps them in every user's registry.
-  template <typename Body>
-  LONG Run(bool writes, Body&& body) {
-    bool opened = false;
-    LONG result = RunConnected(writes, body, &opened);
-    if (opened) emberbox::platform::EnsureShellFolders();
-    return result;
-  }
-
- private:
-  template <typename Body>
-  LONG RunConnected(bool writes, Body& body, bool* opened) {
-    std::lock_guard lock(mutex_);
-    LONG result = Connect(opened);
-    if (result != ERROR_SUCCESS) return result;
-    bool open = false;
-    try {
-      Exec(db_, writes ? "BEGIN IMMEDIATE" : "BEGIN");
-      open = true;
-      result = body(db_);
-      if (result == ERROR_SUCCESS) {
-        Exec(db_, "COMMIT");
-        return ERROR_SUCCESS;
-      }
-    } catch (const SqliteError& e) {
-      Log(e.code);
-      result = Win32FromSqlite(e.code);
-    } catch (const std::bad_alloc&) {
-      result = ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (open) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return result;
-  }
-
-  Database() {
-    pthread_atfork([] { Get().BeforeFork(); }, [] { Get().mutex_.unlock(); }, [] { Get().mutex_.unlock(); });
-  }
-
-  void BeforeFork() {
-    mutex_.lock();
-    Close();
-  }
-
-  void Close() {
-    if (db_ && pid_ == getpid()) sqlite3_close_v2(db_);
-    db_ = nullptr;  // a connection from a parent process is left alone
-  }
-
-  void Log(int code) {
-#ifndef NDEBUG
-    std::fprintf(stderr, "registry: %s (%s)\n", sqlite3_errstr(code), db_ ? sqlite3_errmsg(db_) : "no database");
-#else
-    (void)code;
-#endif
-  }
-
-  // Connects to the machine's database unless already connected; *opened tells that it connected now.
-  LONG Connect(bool* opened) {
-    std::string path = emberbox::platform::MachinePath("registry.db");
-    struct stat st {};
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (db_ && pid_ == getpid() && path == path_ && exists && st.st_dev == dev_ && st.st_ino == ino_) {
-      return ERROR_SUCCESS;
-    }
-    Close();
-    if (!emberbox::platform::EnsureMachineHome(nullptr)) return ERROR_REGISTRY_IO_FAILED;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-      Log(rc);
-      sqlite3_close_v2(db);
-      return rc == SQLITE_CANTOPEN ? ERROR_REGISTRY_IO_FAILED : Win32FromSqlite(rc);
-    }
-    // Switching a new database to WAL can answer SQLITE_BUSY at once, without waiting, while another
-    // process is making or switching it: the set-up is tried again for as long as the busy timeout.
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    for (int waited = 0;; waited += kSetUpRetryMs) {
-      try {
-        Exec(db, "PRAGMA journal_mode=WAL");
-        Exec(db, "PRAGMA synchronous=FULL");
-        Exec(db, "BEGIN IMMEDIATE");
-        try {
-          Exec(db, kSchema);
-          Exec(db, "COMMIT");
-        } catch (const SqliteError&) {
-          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-          throw;
-        }
-        break;
-      } catch (const SqliteError& e) {
-        bool busy = (e.code & 0xFF) == SQLITE_BUSY || (e.code & 0xFF) == SQLITE_LOCKED;
-        if (busy && waited < kBusyTimeoutMs) {
-          usleep(kSetUpRetryMs * 1000);
-          continue;
-        }
-        Log(e.code);
-        sqlite3_close_v2(db);
-        return Win32FromSqlite(e.code);
-      }
-    }
-    if (stat(path.c_str(), &st) != 0) {
-      sqlite3_close_v2(db);
-      return ERROR_REGISTRY_IO_FAILED;
-    }
-    db_ = db;
-    *opened = true;
-    pid_ = getpid();
-    path_ = path;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    return ERROR_SUCCESS;
-  }
-
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
-  pid_t pid_ = 0;
-  std::string path_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-};
-
-// ---------------------------------------------------------------------------------------------------
-// Keys in the database.
-
-struct KeyRow {
-  std::int64_t id = 0;
-  bool null_dacl = false;
-};
-
-bool HasNullDacl(const std::string& security) {
-  return security.size() == kSecurityHeader && (static_cast<BYTE>(security[0]) & SE_DACL_PRESENT);
-}
-
-bool LoadKey(sqlite3* db, std::int64_t id, KeyRow* row) {
-  Statement select(db, "SELECT security FROM keys WHERE id = ?");
-  if (!select.Bind(1, id).Step()) return false;
-  row->id = id;
-  row->null_dacl = !select.IsNull(0) && HasNullDacl(select.Blob(0));
-  return true;
-}
-
-// Follows `parts` from `start`; `found` receives the keys that exist, in order, and `names` their
-// stored names.
-void Walk(sqlite3* db, std::int64_t start, const Parts& parts, std::vector<KeyRow>* found, Parts* names) {
-  Statement step(db, "SELECT id, name, security FROM keys WHERE parent = ? AND name = ?");
-  std::int64_t parent = start;
-  for (const std::string& part : parts) {
-    step.Reset();
-    if (!step.Bind(1, parent).Bind(2, part).Step()) return;
-    KeyRow row{step.Int(0), !step.IsNull(2) && HasNullDacl(step.Blob(2))};
-    found->push_back(row);
-    names->push_back(step.Text(1));
-    parent = row.id;
-  }
-}
-
-void Touch(sqlite3* db, std::int64_t id) {
-  Statement update(db, "UPDATE keys SET written = ? WHERE id = ?");
-  update.Bind(1, NowFileTime()).Bind(2, id).Step();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Handles.
-
-class KeyObject : public HandleObject {
- public:
-  KeyObject(std::int64_t hive, std::int64_t id, Parts path, REGSAM granted)
-      : hive(hive), id(id), path(std::move(path)), granted(granted) {}
-  std::int64_t hive;
-  std::int64_t id;
-  Parts path;
-  REGSAM granted;
-};
-
-// What a handle stands for: a hive or an open key.
-struct Base {
-  std::int64_t hive = 0;
-  std::int64_t id = 0;
-  Parts path;
-  REGSAM granted = 0;
-  bool is_hive = false;
-};
-
-bool ResolveBase(HKEY key, Base* base) {
-  if (std::int64_t hive = HiveId(key)) {
-    *base = Base{hive, hive, {}, 0, true};
-    return true;
-  }
-  auto* object = emberbox::platform::LookupHandle<KeyObject>(reinterpret_cast<HANDLE>(key));
-  if (!object) return false;
-  *base = Base{object->hive, object->id, object->path, object->granted, false};
-  return true;
-}
-
 // Checks that the handle's key still exists and that the handle carries `needed`. A hive's rights
 // are those the rules leave at the time of the call.
-LONG CheckKey(sqlite3* db, const Base& base, REGSAM needed) {
+LONG CheckKey(sqlite3* db, const ResolvedKey& base, REGSAM needed) {
   KeyRow row;
   if (!LoadKey(db, base.id, &row)) return ERROR_KEY_DELETED;
   REGSAM granted = base.granted;
@@ -524,17 +29,6 @@ LONG CheckKey(sqlite3* db, const Base& base, REGSAM needed) {
     return ERROR_ACCESS_DENIED;
   }
   return (granted & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-}
-
-HKEY NewHandle(std::int64_t hive, std::int64_t id, Parts path, REGSAM granted) {
-  auto object = std::make_unique<KeyObject>(hive, id, std::move(path), granted);
-  return reinterpret_cast<HKEY>(emberbox::platform::RegisterHandle(std::move(object)));
-}
-
-Parts Join(const Parts& a, const Parts& b) {
-  Parts all = a;
-  all.insert(all.end(), b.begin(), b.end());
-  return all;
 }
 
 std::string ValueName(LPCSTR name) { return name ? std::string(name) : std::string(); }
@@ -566,14 +60,14 @@ LONG CopyName(const std::string& name, LPSTR out, LPDWORD size) {
 LONG OpenKey(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
-  Parts parts;
-  if (LONG error = ParsePath(sub_key ? sub_key : "", &parts); error != ERROR_SUCCESS) return error;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
+  KeyPath parts;
+  if (LONG error = ParseKeyPath(sub_key ? sub_key : "", &parts); error != ERROR_SUCCESS) return error;
   std::int64_t id = 0;
-  Parts names;
+  KeyPath names;
   REGSAM granted = 0;
-  LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+  LONG error = RunTransaction(false, [&](sqlite3* db) -> LONG {
     KeyRow start;
     if (!LoadKey(db, base.id, &start)) return ERROR_KEY_DELETED;
     std::vector<KeyRow> found;
@@ -584,7 +78,7 @@ LONG OpenKey(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
     return Grant(base.hive, Join(base.path, names), target.null_dacl, desired, &granted);
   });
   if (error != ERROR_SUCCESS) return error;
-  *result = NewHandle(base.hive, id, Join(base.path, names), granted);
+  *result = NewKeyHandle(base.hive, id, Join(base.path, names), granted);
   return ERROR_SUCCESS;
 }
 
@@ -596,16 +90,16 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_clas
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   if (options != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
-  Parts parts;
-  if (LONG error = ParsePath(sub_key ? sub_key : "", &parts); error != ERROR_SUCCESS) return error;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
+  KeyPath parts;
+  if (LONG error = ParseKeyPath(sub_key ? sub_key : "", &parts); error != ERROR_SUCCESS) return error;
   std::int64_t id = 0;
-  Parts names;
+  KeyPath names;
   REGSAM granted = 0;
   bool created = false;
   try {
-    LONG error = Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    LONG error = RunTransaction(true, [&](sqlite3* db) -> LONG {
       names.clear();
       created = false;
       KeyRow start;
@@ -615,7 +109,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_clas
       if (found.size() < parts.size()) {
         // Creating needs the right to create subkeys on the deepest key that exists.
         KeyRow parent = found.empty() ? start : found.back();
-        Parts parent_path = Join(base.path, names);
+        KeyPath parent_path = Join(base.path, names);
         REGSAM parent_rights = 0;
         if (Grant(base.hive, parent_path, parent.null_dacl, KEY_CREATE_SUB_KEY, &parent_rights) != ERROR_SUCCESS) {
           return ERROR_ACCESS_DENIED;
@@ -628,7 +122,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_clas
           add.Reset();
           add.Bind(1, parent.id).Bind(2, parts[i]).Bind(3, now).Step();
           Touch(db, parent.id);
-          parent = KeyRow{sqlite3_last_insert_rowid(db), false};
+          parent = KeyRow{LastInsertId(db), false};
           found.push_back(parent);
           names.push_back(parts[i]);
         }
@@ -642,7 +136,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_clas
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  *result = NewHandle(base.hive, id, Join(base.path, names), granted);
+  *result = NewKeyHandle(base.hive, id, Join(base.path, names), granted);
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }
@@ -662,18 +156,17 @@ LSTATUS RegOpenKeyA(HKEY key, LPCSTR sub_key, PHKEY result) {
 
 LSTATUS RegCloseKey(HKEY key) {
   if (HiveId(key)) return ERROR_SUCCESS;
-  return emberbox::platform::CloseHandleOf<KeyObject>(reinterpret_cast<HANDLE>(key)) ? ERROR_SUCCESS
-                                                                                       : ERROR_INVALID_HANDLE;
+  return CloseKeyHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
   (void)reserved;
   if (!data && size) return ERROR_NOACCESS;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string value_name = ValueName(name);
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return RunTransaction(true, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_SET_VALUE); error != ERROR_SUCCESS) return error;
       if (SetFails(base.hive, base.path, value_name)) return ERROR_ACCESS_DENIED;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
@@ -693,13 +186,13 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
   (void)reserved;
   if (data && !size) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string value_name = ValueName(name);
     std::string bytes;
     DWORD value_type = REG_NONE;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = RunTransaction(false, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_QUERY_VALUE); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT type, data FROM vals WHERE key = ? AND name = ?");
       if (!select.Bind(1, base.id).Bind(2, value_name).Step()) return ERROR_FILE_NOT_FOUND;
@@ -716,16 +209,16 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, 
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string value_name = ValueName(name);
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return RunTransaction(true, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_SET_VALUE); error != ERROR_SUCCESS) return error;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
       Statement remove(db, "DELETE FROM vals WHERE key = ? AND name = ?");
       remove.Bind(1, base.id).Bind(2, value_name).Step();
-      if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
+      if (ChangedRows(db) == 0) return ERROR_FILE_NOT_FOUND;
       Touch(db, base.id);
       return ERROR_SUCCESS;
     });
@@ -736,17 +229,17 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
 
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
   if (!sub_key) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
-  Parts parts;
-  if (LONG error = ParsePath(sub_key, &parts); error != ERROR_SUCCESS) return error;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
+  KeyPath parts;
+  if (LONG error = ParseKeyPath(sub_key, &parts); error != ERROR_SUCCESS) return error;
   if (base.is_hive && parts.empty()) return ERROR_ACCESS_DENIED;
   try {
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return RunTransaction(true, [&](sqlite3* db) -> LONG {
       KeyRow start;
       if (!LoadKey(db, base.id, &start)) return ERROR_KEY_DELETED;
       std::vector<KeyRow> found;
-      Parts names;
+      KeyPath names;
       Walk(db, base.id, parts, &found, &names);
       if (found.size() < parts.size()) return ERROR_FILE_NOT_FOUND;
       KeyRow target = found.empty() ? start : found.back();
@@ -780,12 +273,12 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDW
                       LPDWORD class_size, FILETIME* last_write_time) {
   (void)reserved;
   if (!name || !name_size) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string found;
     std::int64_t written = 0;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = RunTransaction(false, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_ENUMERATE_SUB_KEYS); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT name, written FROM keys WHERE parent = ? ORDER BY name, id LIMIT 1 OFFSET ?");
       if (!select.Bind(1, base.id).Bind(2, static_cast<std::int64_t>(index)).Step()) return ERROR_NO_MORE_ITEMS;
@@ -811,12 +304,12 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDW
                       LPBYTE data, LPDWORD data_size) {
   (void)reserved;
   if (!name || !name_size || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string found, bytes;
     DWORD value_type = REG_NONE;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = RunTransaction(false, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_QUERY_VALUE); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
       if (!select.Bind(1, base.id).Bind(2, static_cast<std::int64_t>(index)).Step()) return ERROR_NO_MORE_ITEMS;
@@ -841,15 +334,15 @@ LSTATUS RegSetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return ERROR_INVALID_PARAMETER;
   if (dacl && dacl->AclSize < sizeof(ACL)) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string stored;
     if (present) {
       stored.push_back(static_cast<char>(SE_DACL_PRESENT | (defaulted ? SE_DACL_DEFAULTED : 0)));
       if (dacl) stored.append(reinterpret_cast<const char*>(dacl), dacl->AclSize);
     }
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return RunTransaction(true, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, WRITE_DAC); error != ERROR_SUCCESS) return error;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
       Statement update(db, "UPDATE keys SET security = ? WHERE id = ?");
@@ -866,12 +359,12 @@ LSTATUS RegSetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_
 LSTATUS RegGetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor,
                           LPDWORD size) {
   if (!size) return ERROR_INVALID_PARAMETER;
-  Base base;
-  if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
+  ResolvedKey base;
+  if (!ResolveHandle(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string stored;
     bool recorded = false;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = RunTransaction(false, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, READ_CONTROL); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT security FROM keys WHERE id = ?");
       select.Bind(1, base.id).Step();
@@ -922,37 +415,6 @@ const char* RegistryErrorMessage(LONG error) {
   }
 }
 
-HKEY HiveFromName(std::string_view name) {
-  struct Entry {
-    const char* long_name;
-    const char* short_name;
-    HKEY hive;
-  };
-  const Entry entries[] = {{"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
-                           {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
-                           {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE}};
-  for (const Entry& entry : entries) {
-    if (EqualNoCase(name, entry.long_name) || EqualNoCase(name, entry.short_name)) return entry.hive;
-  }
-  return nullptr;
-}
-
-const char* HiveName(HKEY hive) {
-  switch (HiveId(hive)) {
-    case kHiveClassesRoot: return "HKEY_CLASSES_ROOT";
-    case kHiveCurrentUser: return "HKEY_CURRENT_USER";
-    case kHiveLocalMachine: return "HKEY_LOCAL_MACHINE";
-    default: return "";
-  }
-}
-
-bool SetRegistryFaults(std::string_view rules, std::string* error) {
-  std::vector<Fault> faults;
-  if (!ParseFaults(rules, &faults, error)) return false;
-  if (rules.empty()) unsetenv("EMBERBOX_REGISTRY_FAULTS");
-  else setenv("EMBERBOX_REGISTRY_FAULTS", std::string(rules).c_str(), 1);
-  return true;
-}
 
 }  // namespace emberbox::platform
 

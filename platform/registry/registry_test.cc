@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/fault_injection.h"
+#include "platform/files/paths.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
@@ -102,8 +103,7 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytesAndAreFoundIgnoringCase) {
   }
   RegCloseKey(key);
   for (const Case& c : cases) {
-    std::string upper = c.name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = UpperCase(c.name);
     DWORD type = 0;
     std::string data;
     ASSERT_EQ(Read(HKEY_LOCAL_MACHINE, "SOFTWARE\\EMBERBOX\\values", upper.c_str(), &type, &data), ERROR_SUCCESS)

@@ -3,7 +3,7 @@
 // handler). Declarations only: the shell calls them, the extensions implement them.
 #pragma once
 
-#include "platform/com/ole_data.h"
+#include "platform/com/data_object.h"
 #include "platform/com/persist.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_item_id.h"

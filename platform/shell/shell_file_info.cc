@@ -1,7 +1,6 @@
 #include "platform/shell/shell_file_info.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -53,7 +52,7 @@ class MimeDatabase {
       comment = line.substr(open + 9, close - open - 9);
       break;
     }
-    if (!comment.empty()) comment[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(comment[0])));
+    if (!comment.empty()) comment[0] = UpperCase(comment[0]);
     comments_.emplace(type, comment);
     return comment;
   }

@@ -11,9 +11,9 @@
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/base/last_error.h"
-#include "platform/com/ole_data.h"
 #include "platform/com/platform_object.h"
 #include "platform/com/task_allocator.h"
+#include "platform/com/utf_conversion.h"
 
 namespace emberbox::platform {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/base/fault_injection.h"
-#include "platform/com/ole_data.h"
 #include "platform/com/task_allocator.h"
 #include "testing/shell_link_reader.h"
 #include "testing/temp_machine.h"

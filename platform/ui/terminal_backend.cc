@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "platform/files/host_names.h"
+#include "platform/files/paths.h"
 #include "platform/ui/message_box.h"
 
 namespace emberbox::platform::ui {
@@ -28,11 +29,6 @@ std::string TerminalText(std::string_view windows_text) {
     }
   }
   return out;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The buttons of a message box of `type`, in order.
@@ -72,10 +68,10 @@ int TerminalBackend::Ask(const std::vector<Choice>& choices, int fallback) {
   // " [y/N] ": the first letter of each choice, the default's in upper case.
   std::string prompt = " [", names;
   for (size_t i = 0; i < choices.size(); ++i) {
-    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(choices[i].label[0])));
-    if (choices[i].answer == fallback) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    char letter = FoldCase(choices[i].label[0]);
+    if (choices[i].answer == fallback) letter = UpperCase(letter);
     prompt += (i ? "/" : "") + std::string(1, letter);
-    names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + Lower(choices[i].label);
+    names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + FoldCase(choices[i].label);
   }
   prompt += "] ";
   for (bool first = true;; first = false) {
@@ -96,9 +92,9 @@ int TerminalBackend::Ask(const std::vector<Choice>& choices, int fallback) {
     line.erase(0, line.find_first_not_of(" \t\r"));
     line.erase(line.find_last_not_of(" \t\r") + 1);
     if (line.empty()) return fallback;
-    line = Lower(line);
+    line = FoldCase(line);
     for (const Choice& choice : choices) {
-      std::string label = Lower(choice.label);
+      std::string label = FoldCase(choice.label);
       if (line == label || line == label.substr(0, 1)) return choice.answer;
     }
   }

@@ -33,10 +33,6 @@
 
 #include "platform/base/windef.h"
 
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
@@ -46,9 +42,6 @@ constexpr UINT WM_WININICHANGE = 0x001A;
 constexpr UINT WM_SETTINGCHANGE = WM_WININICHANGE;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_USER = 0x0400;
-
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // Shell change events and the form of their items.
 constexpr LONG SHCNE_UPDATEIMAGE = 0x00008000;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/files/paths.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
@@ -324,8 +324,7 @@ TEST(WindowsTest, SendMessageReachesEveryBrowserAndAHungOneCostsOnlyTheBoundedWa
   auto start = std::chrono::steady_clock::now();
   refresh(FindWindowA(nullptr, "Program Manager"));
   for (HWND window : AllWindows()) {
-    std::string name = ClassName(window);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = UpperCase(ClassName(window));
     if (name == "CABINETWCLASS" || name == "EXPLOREWCLASS") refresh(window);
   }
   auto elapsed = std::chrono::steady_clock::now() - start;
