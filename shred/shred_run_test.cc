@@ -19,6 +19,7 @@
 #include "platform/base/last_error.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/terminal_backend.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "store/bin_folders.h"
@@ -141,6 +142,26 @@ TEST_F(ShredRunTest, ShredsEverythingWithProgressAndCompactsTheIndex) {
   EXPECT_EQ(ui_->Events("max", "PBTotal").back().number, 4);
   EXPECT_EQ(ui_->Events("max", "PBCurrent").back().number, 3);
   EXPECT_EQ(ui_->events().back().kind, "hide");
+}
+
+TEST_F(ShredRunTest, ATerminalShowsTheProgressWindowAsOneLine) {
+  FillBin();
+  SetSetting(settings::kShredCount, 2);
+  SetSetting(settings::kShowIndicator, 1);
+  std::FILE* log = std::tmpfile();
+  auto scripted = platform::ui::SetBackend(
+      std::make_unique<platform::ui::TerminalBackend>(platform::ui::TerminalBackend::Options{true, log, -1, {}}));
+  ShredItems(BinItems(), true, nullptr);
+  platform::ui::SetBackend(std::move(scripted));
+  std::rewind(log);
+  char text[2048] = {};
+  const std::string said(text, std::fread(text, 1, sizeof text - 1, log));
+  std::fclose(log);
+  // In a log, the window as it was first shown and as it was left.
+  EXPECT_NE(said.find("\n[....................] 0 of 4 files, pass 0 of 2: \n"
+                      "[####################] 4 of 4 files, pass 2 of 2: C:\\EMBERIZE\\C3\\sub\\y.doc\n"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(ShredRunTest, MissingSettingsAreWrittenBackAndAFailingKeyStopsTheRun) {
