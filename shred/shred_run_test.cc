@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/base/fault_injection.h"
 #include "platform/files/file_attributes.h"
@@ -23,6 +24,7 @@
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "store/bin_folders.h"
+#include "testing/held_file.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -241,17 +243,12 @@ TEST_F(ShredRunTest, OptionsReplaceTheSettings) {
 
 TEST_F(ShredRunTest, AFileInUseStaysInTheBinWithItsPair) {
   FillBin();
-  testing::ChildProcess holder([](testing::ChildProcess& self) {
-    HANDLE h = CreateFileA("C:\\EMBERIZE\\C1.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-    self.Receive();
-    return 0;
-  });
-  ASSERT_EQ(holder.Receive(), 'o');
-  ui_->Answer(IDYES);
-  ShredItems(BinItems(), true, nullptr);
-  holder.Send('q');
-  holder.Wait();
+  {
+    testing::HeldByAnotherProcess holder("C:\\EMBERIZE\\C1.txt", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.opened());
+    ui_->Answer(IDYES);
+    ShredItems(BinItems(), true, nullptr);
+  }
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "alpha");
   EXPECT_FALSE(HostExists(Host("EMBERIZE/C2.txt")));
   EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
@@ -307,16 +304,10 @@ TEST_F(ShredRunTest, AFolderWithAFileThatCannotBeOverwrittenStaysWhole) {
     ui_->Clear();
     FillBin();
     const std::string held = Host("EMBERIZE/C3/sub/y.doc");
-    std::unique_ptr<testing::ChildProcess> holder;
+    std::optional<testing::HeldByAnotherProcess> holder;
     if (c.error == ERROR_SHARING_VIOLATION) {
-      holder = std::make_unique<testing::ChildProcess>([](testing::ChildProcess& self) {
-        HANDLE h = CreateFileA("C:\\EMBERIZE\\C3\\sub\\y.doc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
-        self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-        self.Receive();
-        return 0;
-      });
-      ASSERT_EQ(holder->Receive(), 'o');
+      holder.emplace("C:\\EMBERIZE\\C3\\sub\\y.doc", GENERIC_READ, FILE_SHARE_READ);
+      ASSERT_TRUE(holder->opened());
     } else if (c.error == ERROR_DISK_FULL) {
       platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kWrite, 4));  // C1, C2, x.doc, then y.doc
     } else if (!SetImmutable(held, true)) {
@@ -327,7 +318,6 @@ TEST_F(ShredRunTest, AFolderWithAFileThatCannotBeOverwrittenStaysWhole) {
     ShredReport report;
     ShredItems(BinItems(), true, nullptr, &report);
     platform::SetFaultHook({});
-    if (holder) holder->Send('q');
     holder.reset();
     SetImmutable(held, false);
 
