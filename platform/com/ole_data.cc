@@ -277,7 +277,7 @@ void AppendUnit(std::string* out, char16_t unit, bool wide) {
 void AppendTextList(std::string* out, const std::vector<std::string>& texts, bool wide) {
   for (const std::string& text : texts) {
     if (wide) {
-      for (char16_t unit : emberbox::platform::Utf8ToWide(text)) AppendUnit(out, unit, true);
+      for (char16_t unit : emberbox::platform::Utf8ToWide(text)) AppendUnit(out, unit, wide);
     } else {
       out->append(text);
     }

@@ -317,27 +317,30 @@ class Database {
     return *database;
   }
 
-  // Runs `body(db)` in a transaction (IMMEDIATE when it writes). The body returns a Win32 result;
+  // What a transaction does: only read, or also write (it then begins IMMEDIATE).
+  enum class Transaction { kRead, kWrite };
+
+  // Runs `body(db)` in a transaction of that kind. The body returns a Win32 result;
   // anything but ERROR_SUCCESS rolls back. SQLite failures become Win32 codes. When this call opened
   // the machine's database, the user's shell folders are named in it afterwards (shell_folders.h), as
   // the shell keeps them in every user's registry.
   template <typename Body>
-  LONG Run(bool writes, Body&& body) {
+  LONG Run(Transaction kind, Body&& body) {
     bool opened = false;
-    LONG result = RunConnected(writes, body, &opened);
+    LONG result = RunConnected(kind, body, &opened);
     if (opened) emberbox::platform::EnsureShellFolders();
     return result;
   }
 
  private:
   template <typename Body>
-  LONG RunConnected(bool writes, Body& body, bool* opened) {
+  LONG RunConnected(Transaction kind, Body& body, bool* opened) {
     std::lock_guard lock(mutex_);
     LONG result = Connect(opened);
     if (result != ERROR_SUCCESS) return result;
     bool open = false;
     try {
-      Exec(db_, writes ? "BEGIN IMMEDIATE" : "BEGIN");
+      Exec(db_, kind == Transaction::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
       open = true;
       result = body(db_);
       if (result == ERROR_SUCCESS) {
@@ -573,7 +576,7 @@ LONG OpenKey(HKEY key, LPCSTR sub_key, REGSAM desired, PHKEY result) {
   std::int64_t id = 0;
   Parts names;
   REGSAM granted = 0;
-  LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+  LONG error = Database::Get().Run(Database::Transaction::kRead, [&](sqlite3* db) -> LONG {
     KeyRow start;
     if (!LoadKey(db, base.id, &start)) return ERROR_KEY_DELETED;
     std::vector<KeyRow> found;
@@ -605,7 +608,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_clas
   REGSAM granted = 0;
   bool created = false;
   try {
-    LONG error = Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    LONG error = Database::Get().Run(Database::Transaction::kWrite, [&](sqlite3* db) -> LONG {
       names.clear();
       created = false;
       KeyRow start;
@@ -673,7 +676,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const 
   if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string value_name = ValueName(name);
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return Database::Get().Run(Database::Transaction::kWrite, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_SET_VALUE); error != ERROR_SUCCESS) return error;
       if (SetFails(base.hive, base.path, value_name)) return ERROR_ACCESS_DENIED;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
@@ -699,7 +702,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, 
     std::string value_name = ValueName(name);
     std::string bytes;
     DWORD value_type = REG_NONE;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = Database::Get().Run(Database::Transaction::kRead, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_QUERY_VALUE); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT type, data FROM vals WHERE key = ? AND name = ?");
       if (!select.Bind(1, base.id).Bind(2, value_name).Step()) return ERROR_FILE_NOT_FOUND;
@@ -720,7 +723,7 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
   if (!ResolveBase(key, &base)) return ERROR_INVALID_HANDLE;
   try {
     std::string value_name = ValueName(name);
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return Database::Get().Run(Database::Transaction::kWrite, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_SET_VALUE); error != ERROR_SUCCESS) return error;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
       Statement remove(db, "DELETE FROM vals WHERE key = ? AND name = ?");
@@ -742,7 +745,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
   if (LONG error = ParsePath(sub_key, &parts); error != ERROR_SUCCESS) return error;
   if (base.is_hive && parts.empty()) return ERROR_ACCESS_DENIED;
   try {
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return Database::Get().Run(Database::Transaction::kWrite, [&](sqlite3* db) -> LONG {
       KeyRow start;
       if (!LoadKey(db, base.id, &start)) return ERROR_KEY_DELETED;
       std::vector<KeyRow> found;
@@ -785,7 +788,7 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDW
   try {
     std::string found;
     std::int64_t written = 0;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = Database::Get().Run(Database::Transaction::kRead, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_ENUMERATE_SUB_KEYS); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT name, written FROM keys WHERE parent = ? ORDER BY name, id LIMIT 1 OFFSET ?");
       if (!select.Bind(1, base.id).Bind(2, static_cast<std::int64_t>(index)).Step()) return ERROR_NO_MORE_ITEMS;
@@ -816,7 +819,7 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDW
   try {
     std::string found, bytes;
     DWORD value_type = REG_NONE;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = Database::Get().Run(Database::Transaction::kRead, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, KEY_QUERY_VALUE); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
       if (!select.Bind(1, base.id).Bind(2, static_cast<std::int64_t>(index)).Step()) return ERROR_NO_MORE_ITEMS;
@@ -849,7 +852,7 @@ LSTATUS RegSetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_
       stored.push_back(static_cast<char>(SE_DACL_PRESENT | (defaulted ? SE_DACL_DEFAULTED : 0)));
       if (dacl) stored.append(reinterpret_cast<const char*>(dacl), dacl->AclSize);
     }
-    return Database::Get().Run(true, [&](sqlite3* db) -> LONG {
+    return Database::Get().Run(Database::Transaction::kWrite, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, WRITE_DAC); error != ERROR_SUCCESS) return error;
       if (WriteFault()) return ERROR_REGISTRY_IO_FAILED;
       Statement update(db, "UPDATE keys SET security = ? WHERE id = ?");
@@ -871,7 +874,7 @@ LSTATUS RegGetKeySecurity(HKEY key, SECURITY_INFORMATION information, PSECURITY_
   try {
     std::string stored;
     bool recorded = false;
-    LONG error = Database::Get().Run(false, [&](sqlite3* db) -> LONG {
+    LONG error = Database::Get().Run(Database::Transaction::kRead, [&](sqlite3* db) -> LONG {
       if (LONG error = CheckKey(db, base, READ_CONTROL); error != ERROR_SUCCESS) return error;
       Statement select(db, "SELECT security FROM keys WHERE id = ?");
       select.Bind(1, base.id).Step();

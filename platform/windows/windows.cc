@@ -539,9 +539,12 @@ bool LookUpWindow(HWND window, WindowEntry* entry) {
 
 enum class Outcome { kAnswered, kNoWindow, kTimedOut };
 
-// Hands `request` to process `pid` and, when `wait_for_reply`, waits for its reply until the send
-// timeout has passed.
-Outcome Transact(const std::string& folder, pid_t pid, const Request& request, bool wait_for_reply, Reply* reply) {
+// Whether a request waits for the other process's reply.
+enum class Await { kReply, kNothing };
+
+// Hands `request` to process `pid` and, with kReply, waits for its reply until the send timeout has
+// passed.
+Outcome Transact(const std::string& folder, pid_t pid, const Request& request, Await await, Reply* reply) {
   auto deadline = Clock::now() + std::chrono::milliseconds(send_timeout_ms.load());
   SocketAddress address(folder, pid);
   if (!address.valid()) return Outcome::kNoWindow;
@@ -563,7 +566,7 @@ Outcome Transact(const std::string& folder, pid_t pid, const Request& request, b
   Outcome outcome = Outcome::kAnswered;
   if (!WriteAll(fd, &request, sizeof request)) {
     outcome = Outcome::kNoWindow;
-  } else if (wait_for_reply) {
+  } else if (await == Await::kReply) {
     switch (ReadAll(fd, reply, sizeof *reply, deadline)) {
       case ReadResult::kComplete:
         if (reply->magic != kMagic || reply->status != kHandled) outcome = Outcome::kNoWindow;
@@ -719,7 +722,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   request.wparam = wparam;
   request.lparam = lparam;
   Reply reply;
-  switch (Transact(WindowRegistryFolder(), pid, request, true, &reply)) {
+  switch (Transact(WindowRegistryFolder(), pid, request, Await::kReply, &reply)) {
     case Outcome::kAnswered: SetLastError(ERROR_SUCCESS); return static_cast<LRESULT>(reply.result);
     case Outcome::kNoWindow: SetLastError(ERROR_INVALID_WINDOW_HANDLE); return 0;
     case Outcome::kTimedOut: SetLastError(ERROR_TIMEOUT); return 0;
@@ -745,7 +748,7 @@ void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
   DWORD saved = GetLastError();
   for (pid_t pid : processes) {
     Reply reply;
-    Transact(folder, pid, request, (flags & SHCNF_FLUSH) != 0, &reply);
+    Transact(folder, pid, request, (flags & SHCNF_FLUSH) ? Await::kReply : Await::kNothing, &reply);
   }
   // This process's own listeners are called directly, as its own windows always are.
   std::vector<std::pair<std::uint64_t, std::shared_ptr<const WindowProcedure>>> own;
