@@ -50,8 +50,9 @@ constexpr auto kTerminalInterval = std::chrono::milliseconds(50);
 
 // "[########............]": how far a progress bar has come, in characters.
 std::string Bar(const Control& progress) {
-  constexpr int kWidth = 20;
-  const int filled = progress.max() > 0 ? std::clamp(progress.position() * kWidth / progress.max(), 0, kWidth) : 0;
+  constexpr long long kWidth = 20;
+  const long long filled =
+      progress.max() > 0 ? std::clamp(progress.position() * kWidth / progress.max(), 0LL, kWidth) : 0;
   return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.') +
          "]";
 }
