@@ -6,32 +6,23 @@
 
 namespace emberbox::intake {
 
-using platform::ui::Bounds;
-using platform::ui::ControlKind;
-
 namespace {
 
-platform::ui::Control& Build(platform::ui::Form& form) {
-  form.font = {8, 0, false};
-  form.Add(ControlKind::kImage, "Image1", Bounds{17, 13, 34, 40});
-  platform::ui::Control* question = form.Add(ControlKind::kLabel, "LCaption", Bounds{62, 16, 360, 63});
-  question->auto_size = false;
-  platform::ui::Control* yes = form.Add(ControlKind::kButton, "BOK", Bounds{258, 94, 81, 27}, "&Yes");
-  yes->is_default = true;
-  yes->modal_result = platform::ui::mrYes;
-  platform::ui::Control* no = form.Add(ControlKind::kButton, "BCancel", Bounds{349, 94, 81, 27}, "&No");
-  no->is_cancel = true;
-  no->modal_result = platform::ui::mrNo;
-  return *question;
-}
+using enum platform::ui::ControlKind;
+
+constexpr platform::ui::ControlLayout kControls[] = {
+    {kImage, "Image1", {17, 13, 34, 40}},
+    {kLabel, "LCaption", {62, 16, 360, 63}, "", {.auto_size = false}},
+    {kButton, "BOK", {258, 94, 81, 27}, "&Yes", {.modal_result = platform::ui::mrYes, .is_default = true}},
+    {kButton, "BCancel", {349, 94, 81, 27}, "&No", {.modal_result = platform::ui::mrNo, .is_cancel = true}},
+};
+
+constexpr platform::ui::FormLayout kLayout{"TFMConfDelete", "Confirm Folder Delete", 443, 131, kControls};
 
 }  // namespace
 
 TFMConfDelete::TFMConfDelete()
-    : Form("TFMConfDelete", "Confirm Folder Delete", 443, 131),
-      LCaption(Build(*this)),
-      BOK((*this)["BOK"]),
-      BCancel((*this)["BCancel"]) {}
+    : Form(kLayout), LCaption((*this)["LCaption"]), BOK((*this)["BOK"]), BCancel((*this)["BCancel"]) {}
 
 SendQuestion SendQuestionFor(const std::vector<std::string>& items, const std::vector<std::string>& names) {
   if (items.size() != 1) {

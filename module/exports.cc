@@ -88,8 +88,12 @@ EMBERBOX_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ob
 
 EMBERBOX_EXPORT HRESULT DllCanUnloadNow() { return emberbox::platform::ComServerCanUnloadNow(); }
 
-EMBERBOX_EXPORT HRESULT DllRegisterServer() { return emberbox::platform::ComServerUpdateRegistry(true); }
+EMBERBOX_EXPORT HRESULT DllRegisterServer() {
+  return emberbox::platform::ComServerUpdateRegistry(emberbox::platform::Registration::kRegister);
+}
 
-EMBERBOX_EXPORT HRESULT DllUnregisterServer() { return emberbox::platform::ComServerUpdateRegistry(false); }
+EMBERBOX_EXPORT HRESULT DllUnregisterServer() {
+  return emberbox::platform::ComServerUpdateRegistry(emberbox::platform::Registration::kUnregister);
+}
 
 }  // extern "C"

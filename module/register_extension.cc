@@ -61,11 +61,13 @@ TNamespaceExtensionFactory::TNamespaceExtensionFactory(REFCLSID class_id, std::s
 
 std::string TNamespaceExtensionFactory::GetProgID() { return std::string(); }
 
-HRESULT TNamespaceExtensionFactory::UpdateRegistry(bool register_server) {
+HRESULT TNamespaceExtensionFactory::UpdateRegistry(platform::Registration registration) {
   return platform::ComCall([&] {
-    if (register_server) return SUCCEEDED(TComObjectFactory::UpdateRegistry(true)) ? Register() : E_FAIL;
-    TComObjectFactory::UpdateRegistry(false);
-    return Unregister();
+    if (registration == platform::Registration::kUnregister) {
+      TComObjectFactory::UpdateRegistry(registration);
+      return Unregister();
+    }
+    return SUCCEEDED(TComObjectFactory::UpdateRegistry(registration)) ? Register() : E_FAIL;
   });
 }
 

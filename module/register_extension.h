@@ -29,7 +29,7 @@ class TNamespaceExtensionFactory : public platform::TComObjectFactory {
 
   // No ProgID: none is ever registered for the folder.
   std::string GetProgID() override;
-  HRESULT UpdateRegistry(bool register_server) override;
+  HRESULT UpdateRegistry(platform::Registration registration) override;
 
  private:
   HRESULT Register();

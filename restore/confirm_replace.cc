@@ -9,41 +9,34 @@
 
 namespace emberbox::restore {
 
-using platform::ui::Bounds;
-using platform::ui::ControlKind;
-
 namespace {
 
-platform::ui::Control& Build(platform::ui::Form& form) {
-  form.font = {8, 0, false};
-  form.Add(ControlKind::kImage, "Image1", Bounds{15, 9, 34, 34});
-  platform::ui::Control* l_this =
-      form.Add(ControlKind::kLabel, "LThis", Bounds{60, 9, 328, 34}, "This folder already contains a file called");
-  l_this->auto_size = false;
-  form.Add(ControlKind::kLabel, "Label1", Bounds{60, 57, 0, 0}, "Would you like to replace the existing file");
-  form.Add(ControlKind::kImage, "IFirst", Bounds{81, 81, 34, 34});
-  form.Add(ControlKind::kLabel, "LBytes1", Bounds{126, 81, 0, 0}, "1000 bytes");
-  form.Add(ControlKind::kLabel, "LModified1", Bounds{126, 99, 244, 13}, "modified on Wednesday, July 28, 1999, 3:58:56 PM");
-  form.Add(ControlKind::kLabel, "Label2", Bounds{60, 126, 0, 0}, "with this one?");
-  form.Add(ControlKind::kImage, "ISecond", Bounds{81, 150, 34, 34});
-  form.Add(ControlKind::kLabel, "LBytes2", Bounds{126, 150, 0, 0});
-  form.Add(ControlKind::kLabel, "LModified2", Bounds{126, 168, 244, 13});
-  platform::ui::Control* yes = form.Add(ControlKind::kButton, "BYes", Bounds{243, 192, 75, 25}, "&Yes");
-  yes->is_default = true;
-  yes->modal_result = platform::ui::mrOk;
-  platform::ui::Control* no = form.Add(ControlKind::kButton, "BNo", Bounds{327, 192, 75, 25}, "&No");
-  no->is_cancel = true;
-  no->modal_result = platform::ui::mrCancel;
-  return *l_this;
-}
+using enum platform::ui::ControlKind;
+
+constexpr platform::ui::ControlLayout kControls[] = {
+    {kImage, "Image1", {15, 9, 34, 34}},
+    {kLabel, "LThis", {60, 9, 328, 34}, "This folder already contains a file called", {.auto_size = false}},
+    {kLabel, "Label1", {60, 57, 0, 0}, "Would you like to replace the existing file"},
+    {kImage, "IFirst", {81, 81, 34, 34}},
+    {kLabel, "LBytes1", {126, 81, 0, 0}, "1000 bytes"},
+    {kLabel, "LModified1", {126, 99, 244, 13}, "modified on Wednesday, July 28, 1999, 3:58:56 PM"},
+    {kLabel, "Label2", {60, 126, 0, 0}, "with this one?"},
+    {kImage, "ISecond", {81, 150, 34, 34}},
+    {kLabel, "LBytes2", {126, 150, 0, 0}},
+    {kLabel, "LModified2", {126, 168, 244, 13}},
+    {kButton, "BYes", {243, 192, 75, 25}, "&Yes", {.modal_result = platform::ui::mrOk, .is_default = true}},
+    {kButton, "BNo", {327, 192, 75, 25}, "&No", {.modal_result = platform::ui::mrCancel, .is_cancel = true}},
+};
+
+constexpr platform::ui::FormLayout kLayout{"TFMConfirm", "Confirm File Replace", 418, 226, kControls};
 
 std::string Bytes(const std::string& path) { return std::to_string(store::GetStoredItemSize(path)) + " bytes"; }
 
 }  // namespace
 
 TFMConfirm::TFMConfirm()
-    : Form("TFMConfirm", "Confirm File Replace", 418, 226),
-      LThis(Build(*this)),
+    : Form(kLayout),
+      LThis((*this)["LThis"]),
       LBytes1((*this)["LBytes1"]),
       LModified1((*this)["LModified1"]),
       LBytes2((*this)["LBytes2"]),

@@ -49,14 +49,13 @@ std::optional<RestoreOutcome> ReplaceFile(const std::string& stored, const std::
   return moved ? RestoreOutcome::kRestored : RestoreOutcome::kFailed;
 }
 
-// The plan for one item, as the disk lies now. `taken` says an earlier item of the same plan goes to
-// `target`.
-RestorePlan PlanOne(const std::string& target, bool taken) {
+// The plan for one item, as the disk lies now.
+RestorePlan PlanOne(const std::string& target) {
   if (target.empty()) return RestorePlan::kKeptBadName;
   // A bin folder's contents are the bin's own: an item put there would replace its index or another item.
   if (store::IsInBinFolder(target)) return RestorePlan::kKeptInBin;
   const DWORD in_the_way = GetFileAttributesA(target.c_str());
-  if (in_the_way == INVALID_FILE_ATTRIBUTES) return taken ? RestorePlan::kAskReplace : RestorePlan::kMove;
+  if (in_the_way == INVALID_FILE_ATTRIBUTES) return RestorePlan::kMove;
   // A link is replaced like a file, even a link to a folder: nothing is merged into a folder through it.
   const bool folder = (in_the_way & FILE_ATTRIBUTE_DIRECTORY) && !(in_the_way & FILE_ATTRIBUTE_REPARSE_POINT);
   return folder ? RestorePlan::kKeptFolder : RestorePlan::kAskReplace;
@@ -64,7 +63,7 @@ RestorePlan PlanOne(const std::string& target, bool taken) {
 
 // Moves one stored item to `target`, asking before a file there is replaced.
 RestoreOutcome RestoreOne(const std::string& stored, const std::string& target) {
-  switch (PlanOne(target, false)) {
+  switch (PlanOne(target)) {
     case RestorePlan::kKeptBadName: return RestoreOutcome::kKeptBadName;
     case RestorePlan::kKeptInBin: return RestoreOutcome::kKeptInBin;
     case RestorePlan::kKeptFolder: return RestoreOutcome::kKeptFolder;
@@ -161,7 +160,9 @@ std::vector<RestoreStep> PlanRestore(const std::vector<RestoreItem>& items, cons
     RestoreStep& step = steps.emplace_back();
     step.target = targets[i];
     step.recycled = folder.empty() && IsFromRecycleBin(items[i].original_path);
-    step.plan = PlanOne(step.target, taken.contains(step.target));
+    step.plan = PlanOne(step.target);
+    // A free target that an earlier item of this plan goes to is taken by the time this one moves.
+    if (step.plan == RestorePlan::kMove && taken.contains(step.target)) step.plan = RestorePlan::kAskReplace;
     if (step.plan == RestorePlan::kMove || step.plan == RestorePlan::kAskReplace) taken.insert(step.target);
   }
   return steps;

@@ -34,7 +34,8 @@ struct Options {
 };
 
 // What the editors show when a value (or the whole key) is missing.
-inline constexpr Options kEditorDefaults{3, false, true, true};
+inline constexpr Options kEditorDefaults{
+    .shred_count = 3, .show_indicator = false, .insert_context = true, .insert_send_to = true};
 
 // The pass counts the editors' slider offers; a stored count outside them puts the slider at the
 // nearer end.

@@ -10,6 +10,7 @@
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/base/last_error.h"
+#include "testing/held_file.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -88,17 +89,12 @@ TEST_F(OverwriteTest, FilesThatCannotBeOpenedFailAndSayWhy) {
 
 TEST_F(OverwriteTest, AFileOpenInAnotherProcessFails) {
   WriteHostFile(machine_.Host('C', "busy.txt"), "keep");
-  testing::ChildProcess holder([](testing::ChildProcess& self) {
-    HANDLE h = CreateFileA("C:\\busy.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-    self.Receive();
-    return 0;
-  });
-  ASSERT_EQ(holder.Receive(), 'o');
-  EXPECT_FALSE(OverwriteFile("C:\\busy.txt", 0));
-  EXPECT_TRUE(CursorBack());
-  holder.Send('q');
-  EXPECT_EQ(holder.Wait(), 0);
+  {
+    testing::HeldByAnotherProcess holder("C:\\busy.txt", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.opened());
+    EXPECT_FALSE(OverwriteFile("C:\\busy.txt", 0));
+    EXPECT_TRUE(CursorBack());
+  }
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "busy.txt")), "keep");
 }
 

@@ -2,8 +2,6 @@
 // on it and the files done.
 #pragma once
 
-#include <string>
-
 #include "platform/ui/control.h"
 
 namespace emberbox::shred {
@@ -15,9 +13,6 @@ class TFMProgress : public platform::ui::Form {
   platform::ui::Control& LCFile;     // the file being worked on
   platform::ui::Control& PBCurrent;  // passes done on it; maximum the pass count
   platform::ui::Control& PBTotal;    // files finished; maximum the number of files
-
-  // "[########............] 4 of 10 files, pass 2 of 3: C:\DOCS\A.TXT"
-  std::string StatusLine() const override;
 };
 
 }  // namespace emberbox::shred

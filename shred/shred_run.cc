@@ -265,7 +265,10 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
     if (!IsReparsePoint(attributes) && store::FolderExists(path)) {
       folders.push_back(std::move(path));
     } else {
-      items.push_back({path, false, files.size(), 1, {}, {}});
+      Item& item = items.emplace_back();
+      item.given = path;
+      item.first = files.size();
+      item.count = 1;
       files.push_back(std::move(path));
     }
   }

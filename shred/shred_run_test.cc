@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/base/fault_injection.h"
 #include "platform/files/file_attributes.h"
@@ -19,9 +20,11 @@
 #include "platform/base/last_error.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/terminal_backend.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "store/bin_folders.h"
+#include "testing/held_file.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -143,6 +146,26 @@ TEST_F(ShredRunTest, ShredsEverythingWithProgressAndCompactsTheIndex) {
   EXPECT_EQ(ui_->events().back().kind, "hide");
 }
 
+TEST_F(ShredRunTest, ATerminalShowsTheProgressWindowAsOneLine) {
+  FillBin();
+  SetSetting(settings::kShredCount, 2);
+  SetSetting(settings::kShowIndicator, 1);
+  std::FILE* log = std::tmpfile();
+  auto scripted = platform::ui::SetBackend(
+      std::make_unique<platform::ui::TerminalBackend>(platform::ui::TerminalBackend::Options{true, log, -1, {}}));
+  ShredItems(BinItems(), true, nullptr);
+  platform::ui::SetBackend(std::move(scripted));
+  std::rewind(log);
+  char text[2048] = {};
+  const std::string said(text, std::fread(text, 1, sizeof text - 1, log));
+  std::fclose(log);
+  // In a log, the window as it was first shown and as it was left.
+  EXPECT_NE(said.find("\n[....................] 0 of 4 files, pass 0 of 2: \n"
+                      "[####################] 4 of 4 files, pass 2 of 2: C:\\EMBERIZE\\C3\\sub\\y.doc\n"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(ShredRunTest, MissingSettingsAreWrittenBackAndAFailingKeyStopsTheRun) {
   WriteHostFile(Host("f.txt"), "data");
   ui_->Answer(IDYES);
@@ -220,17 +243,12 @@ TEST_F(ShredRunTest, OptionsReplaceTheSettings) {
 
 TEST_F(ShredRunTest, AFileInUseStaysInTheBinWithItsPair) {
   FillBin();
-  testing::ChildProcess holder([](testing::ChildProcess& self) {
-    HANDLE h = CreateFileA("C:\\EMBERIZE\\C1.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-    self.Receive();
-    return 0;
-  });
-  ASSERT_EQ(holder.Receive(), 'o');
-  ui_->Answer(IDYES);
-  ShredItems(BinItems(), true, nullptr);
-  holder.Send('q');
-  holder.Wait();
+  {
+    testing::HeldByAnotherProcess holder("C:\\EMBERIZE\\C1.txt", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.opened());
+    ui_->Answer(IDYES);
+    ShredItems(BinItems(), true, nullptr);
+  }
   EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "alpha");
   EXPECT_FALSE(HostExists(Host("EMBERIZE/C2.txt")));
   EXPECT_EQ(Index(), "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\n");
@@ -286,16 +304,10 @@ TEST_F(ShredRunTest, AFolderWithAFileThatCannotBeOverwrittenStaysWhole) {
     ui_->Clear();
     FillBin();
     const std::string held = Host("EMBERIZE/C3/sub/y.doc");
-    std::unique_ptr<testing::ChildProcess> holder;
+    std::optional<testing::HeldByAnotherProcess> holder;
     if (c.error == ERROR_SHARING_VIOLATION) {
-      holder = std::make_unique<testing::ChildProcess>([](testing::ChildProcess& self) {
-        HANDLE h = CreateFileA("C:\\EMBERIZE\\C3\\sub\\y.doc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
-        self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-        self.Receive();
-        return 0;
-      });
-      ASSERT_EQ(holder->Receive(), 'o');
+      holder.emplace("C:\\EMBERIZE\\C3\\sub\\y.doc", GENERIC_READ, FILE_SHARE_READ);
+      ASSERT_TRUE(holder->opened());
     } else if (c.error == ERROR_DISK_FULL) {
       platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kWrite, 4));  // C1, C2, x.doc, then y.doc
     } else if (!SetImmutable(held, true)) {
@@ -306,7 +318,6 @@ TEST_F(ShredRunTest, AFolderWithAFileThatCannotBeOverwrittenStaysWhole) {
     ShredReport report;
     ShredItems(BinItems(), true, nullptr, &report);
     platform::SetFaultHook({});
-    if (holder) holder->Send('q');
     holder.reset();
     SetImmutable(held, false);
 

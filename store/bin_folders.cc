@@ -63,12 +63,14 @@ std::vector<bool> StoredItemsExist(const std::string& bin_folder, const std::vec
 bool IsInBinFolder(const std::string& path) {
   char letter = 0;
   std::vector<std::string> components;
-  if (platform::SplitWindowsPath(path, false, &letter, &components) != ERROR_SUCCESS) return false;
+  if (platform::SplitWindowsPath(path, platform::Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
+    return false;
+  }
   if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
   // A link on the way may lead into a bin folder: the path it leads to tells.
   std::string final_path;
   if (platform::FinalWindowsPath(path, &final_path) != ERROR_SUCCESS ||
-      platform::SplitWindowsPath(final_path, false, &letter, &components) != ERROR_SUCCESS) {
+      platform::SplitWindowsPath(final_path, platform::Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
     return false;
   }
   return components.size() > 1 && platform::EqualsIgnoreCase(components[0], kBinFolderName);

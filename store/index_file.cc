@@ -47,7 +47,7 @@ std::atomic<std::int64_t> lock_timeout_ms{30000};
 std::vector<std::string_view> SplitIndexText(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 16 + 1);  // few paths are shorter than that
-  ForEachIndexLine(text, [&lines](std::string_view line, size_t, bool) { lines.push_back(line); });
+  ForEachIndexLine(text, [&lines](std::string_view line, size_t, LineBreak) { lines.push_back(line); });
   return lines;
 }
 

@@ -21,10 +21,13 @@
 
 namespace emberbox::store {
 
+// Whether a line of index text ends with its line break; only a last line may not.
+enum class LineBreak { kPresent, kMissing };
+
 // The one rule every reader and the writer split index text by: lines end at CR, LF or CR LF, and the
-// text ends at its first NUL byte. Calls `visit(line, end, ended)` for each line in order: `line` a view
-// into `text` without its line break, `end` the offset just after the break (after the line when it has
-// none), `ended` false only for a last line without a break.
+// text ends at its first NUL byte. Calls `visit(line, end, line_break)` for each line in order: `line` a
+// view into `text` without its line break, `end` the offset just after the break (after the line when it
+// has none), `line_break` kMissing only for a last line without a break.
 template <typename Visit>
 void ForEachIndexLine(std::string_view text, Visit visit) {
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
@@ -35,11 +38,11 @@ void ForEachIndexLine(std::string_view text, Visit visit) {
     while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
     const std::string_view line(p, static_cast<size_t>(stop - p));
     if (stop == end) {
-      visit(line, text.size(), false);
+      visit(line, text.size(), LineBreak::kMissing);
       break;
     }
     p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
-    visit(line, static_cast<size_t>(p - begin), true);
+    visit(line, static_cast<size_t>(p - begin), LineBreak::kPresent);
   }
 }
 

@@ -90,8 +90,8 @@ bool PairWriter::Learn(const StoredNameSink& taken) {
   // Every second line is a stored path. Lines split as every reader splits them; a last line without
   // its line break stays open until more is written.
   size_t open_at = std::string::npos;
-  ForEachIndexLine(std::string_view(text).substr(pos), [&](std::string_view line, size_t end, bool ended) {
-    if (!ended) {
+  ForEachIndexLine(std::string_view(text).substr(pos), [&](std::string_view line, size_t end, LineBreak line_break) {
+    if (line_break == LineBreak::kMissing) {
       open_at = pos + (end - line.size());
       return;
     }
@@ -132,7 +132,8 @@ bool PairWriter::Append(std::string_view original_path, std::string_view stored_
   }
   before_append_ = seen_;
   append_at_ = start;
-  seen_ = Seen{start + text.size(), false, false, LastBytes(text, text.size())};
+  seen_ = Seen{
+      .read_to = start + text.size(), .odd = false, .open_line = false, .anchor = LastBytes(text, text.size())};
   return true;
 }
 

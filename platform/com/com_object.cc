@@ -170,10 +170,10 @@ HRESULT TComObjectFactory::LockServer(BOOL lock) {
 
 std::string TComObjectFactory::GetProgID() { return std::string(); }
 
-HRESULT TComObjectFactory::UpdateRegistry(bool register_server) {
+HRESULT TComObjectFactory::UpdateRegistry(Registration registration) {
   const std::string class_key = "CLSID\\" + GuidToString(class_id_);
   const std::string server_key = class_key + "\\InprocServer32";
-  if (!register_server) {
+  if (registration == Registration::kUnregister) {
     RegDeleteKeyA(HKEY_CLASSES_ROOT, server_key.c_str());
     RegDeleteKeyA(HKEY_CLASSES_ROOT, class_key.c_str());
     return S_OK;
@@ -212,14 +212,14 @@ HRESULT ComServerCanUnloadNow() {
   return object_count == 0 && lock_count == 0 && factory_references == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT ComServerUpdateRegistry(bool register_server) {
+HRESULT ComServerUpdateRegistry(Registration registration) {
   return ComCall([&]() -> HRESULT {
     const std::string file = ComServerFileName();
     const std::u16string wide_file = Utf8ToWide(file);
     ITypeLib* library = nullptr;
     if (SUCCEEDED(LoadTypeLibEx(wide_file.c_str(), REGKIND_NONE, &library))) {
       HRESULT hr = S_OK;
-      if (register_server) {
+      if (registration == Registration::kRegister) {
         const std::u16string folder = Utf8ToWide(file.substr(0, file.find_last_of('/')));
         hr = RegisterTypeLib(library, wide_file.c_str(), folder.c_str());
       } else if (TLIBATTR* attributes = nullptr; SUCCEEDED(library->GetLibAttr(&attributes))) {
@@ -231,7 +231,7 @@ HRESULT ComServerUpdateRegistry(bool register_server) {
       if (FAILED(hr)) return E_FAIL;
     }
     for (TComObjectFactory* factory : ComServerFactories()) {
-      if (FAILED(factory->UpdateRegistry(register_server))) return E_FAIL;
+      if (FAILED(factory->UpdateRegistry(registration))) return E_FAIL;
     }
     return S_OK;
   });

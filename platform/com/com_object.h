@@ -94,6 +94,9 @@ class Implements : public Base, public Interfaces... {
 enum class ThreadingModel { kSingle, kApartment, kFree, kBoth, kNeutral };
 const char* ThreadingModelName(ThreadingModel model);
 
+// What a registration step does: write a class's keys, or remove them.
+enum class Registration { kRegister, kUnregister };
+
 // A class factory: makes objects of one class. Factories are made when the module starts and live
 // until it is unloaded; the newest is found first. References that callers hold and LockServer locks
 // keep the module loaded. Aggregation is not supported (CLASS_E_NOAGGREGATION).
@@ -115,14 +118,14 @@ class TComObjectFactory : public IClassFactory {
   HRESULT LockServer(BOOL lock) override;
 
   // Overridable steps, in this order: the class's ProgID ("" for none, the default; ProgIDs are not
-  // registered) and its registration, which writes (register_server) or removes the class's keys and
+  // registered) and its registration, which writes (kRegister) or removes the class's keys and
   // returns S_OK or E_FAIL. The base writes, under HKEY_CLASSES_ROOT, CLSID\{X} with the description
   // as its default value, CLSID\{X}\InprocServer32 with the module's file (its short form when the
   // path holds a blank) and, unless the model is kSingle, the value ThreadingModel; the first key or
   // value that cannot be written ends it with E_FAIL. Unregistering deletes CLSID\{X}\InprocServer32,
   // then CLSID\{X}, each on its own (a key that still has subkeys stays) and answers S_OK.
   virtual std::string GetProgID();
-  virtual HRESULT UpdateRegistry(bool register_server);
+  virtual HRESULT UpdateRegistry(Registration registration);
 
   // Makes one object; the base calls the creator.
   virtual TComObject* CreateComObject();
@@ -156,12 +159,12 @@ HRESULT ComServerGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 // or the server is locked; S_OK otherwise.
 HRESULT ComServerCanUnloadNow();
 
-// What the module's DllRegisterServer (register_server) or DllUnregisterServer answers: first the
+// What the module's DllRegisterServer (kRegister) or DllUnregisterServer answers: first the
 // module's type library (its TYPELIB resource 1; a module without one has none), registered with its
 // help folder being the module's folder, or unregistered; then every factory's UpdateRegistry, newest
 // first. E_FAIL at the first failure, which ends it (what was done stays); a type library that cannot
 // be unregistered is passed over. S_OK otherwise.
-HRESULT ComServerUpdateRegistry(bool register_server);
+HRESULT ComServerUpdateRegistry(Registration registration);
 
 // The absolute host path of the file this runtime is linked into (the server module, or the program).
 std::string ComServerFileName();

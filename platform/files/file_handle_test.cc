@@ -8,12 +8,14 @@
 #include "platform/files/file_time.h"
 #include "platform/files/find_file.h"
 #include "platform/base/last_error.h"
+#include "testing/held_file.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
 namespace {
 
 using testing::ChildProcess;
+using testing::HeldByAnotherProcess;
 using testing::ReadHostFile;
 using testing::TempMachine;
 using testing::WriteHostFile;
@@ -191,40 +193,28 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
       {0, 0, GENERIC_READ, 0, true},  // an open without access conflicts with nothing
   };
   for (const auto& c : cases) {
-    ChildProcess child([&](ChildProcess& self) {
-      HANDLE h = CreateFileA("C:\\a.txt", c.held_access, c.held_share, nullptr, OPEN_EXISTING, 0, nullptr);
-      self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-      self.Receive();
-      CloseHandle(h);
-      return 0;
-    });
-    ASSERT_EQ(child.Receive(), 'o');
-    HANDLE h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed) << c.held_access << "/" << c.held_share << " vs "
-                                                    << c.access << "/" << c.share;
-    if (!c.allowed) { EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION); }
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    child.Send('!');
-    EXPECT_EQ(child.Wait(), 0);
+    SCOPED_TRACE(::testing::Message() << c.held_access << "/" << c.held_share << " vs " << c.access << "/" << c.share);
+    {
+      HeldByAnotherProcess holder("C:\\a.txt", c.held_access, c.held_share);
+      ASSERT_TRUE(holder.opened());
+      HANDLE h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+      EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.allowed);
+      if (!c.allowed) { EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION); }
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
     // Once the other process has closed, the same open succeeds.
-    h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA("C:\\a.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
   }
 
   // A file held open without delete sharing cannot be deleted.
-  ChildProcess holder([&](ChildProcess& self) {
-    HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    self.Send('o');
-    self.Receive();
-    CloseHandle(h);
-    return 0;
-  });
-  ASSERT_EQ(holder.Receive(), 'o');
-  EXPECT_FALSE(DeleteFileA("C:\\a.txt"));
-  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  holder.Send('!');
-  holder.Wait();
+  {
+    HeldByAnotherProcess holder("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.opened());
+    EXPECT_FALSE(DeleteFileA("C:\\a.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  }
   EXPECT_TRUE(DeleteFileA("C:\\a.txt"));
 }
 

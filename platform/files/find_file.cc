@@ -153,7 +153,8 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
   } else {
     char letter = 0;
     std::vector<std::string> parts;
-    if (DWORD error = SplitWindowsPath(whole, true, &letter, &parts); error || parts.empty()) {
+    if (DWORD error = SplitWindowsPath(whole, Wildcards::kInLastComponent, &letter, &parts);
+        error || parts.empty()) {
       SetLastError(error ? error : ERROR_INVALID_NAME);
       return INVALID_HANDLE_VALUE;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/files/file_time.h"
 #include "platform/base/last_error.h"
@@ -32,16 +33,14 @@ void EncodeBits(DWORD value, char* data) {
   for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-bool DecodeTime(const char* data, ssize_t length, FILETIME* out) {
-  if (length != 8) return false;
+std::optional<FILETIME> DecodeTime(const char* data, ssize_t length) {
+  if (length != 8) return std::nullopt;
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(data[i]);
-  *out = MakeFileTime(value);
-  return true;
+  return MakeFileTime(value);
 }
 
-void Fill(const struct statx& sx, DWORD stored, bool have_creation, const FILETIME& creation,
-          HostFileInfo* info) {
+void Fill(const struct statx& sx, DWORD stored, const std::optional<FILETIME>& creation, HostFileInfo* info) {
   bool is_dir = S_ISDIR(sx.stx_mode);
   DWORD attributes = stored;
   if (is_dir) {
@@ -55,8 +54,8 @@ void Fill(const struct statx& sx, DWORD stored, bool have_creation, const FILETI
   info->size = is_dir ? 0 : sx.stx_size;
   info->last_access = FileTimeFromTimespec({sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec});
   info->last_write = FileTimeFromTimespec({sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec});
-  if (have_creation) {
-    info->creation = creation;
+  if (creation) {
+    info->creation = *creation;
   } else if (sx.stx_mask & STATX_BTIME) {
     info->creation = FileTimeFromTimespec({sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec});
   } else {
@@ -91,7 +90,7 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
     // Links carry no extended attributes here; they are reparse points, folders when they point at one.
     struct stat target {};
     bool to_dir = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-    Fill(sx, 0, false, {}, info);
+    Fill(sx, 0, std::nullopt, info);
     info->is_link = true;
     info->is_directory = to_dir;
     info->size = 0;
@@ -101,7 +100,7 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
   if (!S_ISREG(sx.stx_mode) && !S_ISDIR(sx.stx_mode)) {
     // A fifo, socket or device has no content a file call may open here: like a link it is a reparse
     // point (as Windows marks the special files of its Linux subsystem), handled as itself.
-    Fill(sx, 0, false, {}, info);
+    Fill(sx, 0, std::nullopt, info);
     info->size = 0;
     info->attributes = FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
@@ -113,9 +112,7 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
   ssize_t bits_length = HasName(names, listed, kAttributesName) ? lgetxattr(host.c_str(), kAttributesName, bits, sizeof bits) : -1;
   char time[16];
   ssize_t time_length = HasName(names, listed, kCreationName) ? lgetxattr(host.c_str(), kCreationName, time, sizeof time) : -1;
-  FILETIME creation{};
-  bool have_creation = DecodeTime(time, time_length, &creation);
-  Fill(sx, DecodeBits(bits, bits_length), have_creation, creation, info);
+  Fill(sx, DecodeBits(bits, bits_length), DecodeTime(time, time_length), info);
   return true;
 }
 
@@ -129,9 +126,7 @@ bool ReadHostFileInfo(int fd, HostFileInfo* info) {
   ssize_t bits_length = HasName(names, listed, kAttributesName) ? fgetxattr(fd, kAttributesName, bits, sizeof bits) : -1;
   char time[16];
   ssize_t time_length = HasName(names, listed, kCreationName) ? fgetxattr(fd, kCreationName, time, sizeof time) : -1;
-  FILETIME creation{};
-  bool have_creation = DecodeTime(time, time_length, &creation);
-  Fill(sx, DecodeBits(bits, bits_length), have_creation, creation, info);
+  Fill(sx, DecodeBits(bits, bits_length), DecodeTime(time, time_length), info);
   return true;
 }
 

@@ -53,14 +53,14 @@ bool IsReservedDeviceName(std::string_view name) {
   return false;
 }
 
-bool HasForbiddenCharacter(std::string_view name, bool allow_wildcards) {
+bool HasForbiddenCharacter(std::string_view name, Wildcards wildcards) {
   for (unsigned char c : name) {
     if (c < 0x20) return true;
     switch (c) {
       case '<': case '>': case ':': case '"': case '|': case '\\': case '/':
         return true;
       case '*': case '?':
-        if (!allow_wildcards) return true;
+        if (wildcards == Wildcards::kRefused) return true;
         break;
       default:
         break;
@@ -122,14 +122,15 @@ bool FollowsInside(const std::string& host, const std::string& root) {
 }
 
 bool HasWindowsNameForm(std::string_view name) {
-  return !name.empty() && !HasForbiddenCharacter(name, false) && name.back() != '.' && name.back() != ' ';
+  return !name.empty() && !HasForbiddenCharacter(name, Wildcards::kRefused) && name.back() != '.' &&
+         name.back() != ' ';
 }
 
 bool IsValidWindowsName(std::string_view name) {
   return name != "." && name != ".." && HasWindowsNameForm(name) && !IsReservedDeviceName(name);
 }
 
-DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
+DWORD SplitWindowsPath(std::string_view path, Wildcards wildcards, char* letter,
                        std::vector<std::string>* components) {
   components->clear();
   // The long form "\\?\C:\..." names the same path without the MAX_PATH limit.
@@ -159,7 +160,8 @@ DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter
     }
     while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
     if (part.empty()) return ERROR_INVALID_NAME;
-    if (HasForbiddenCharacter(part, allow_wildcards && end >= rest.size())) return ERROR_INVALID_NAME;
+    const bool last = end >= rest.size();
+    if (HasForbiddenCharacter(part, last ? wildcards : Wildcards::kRefused)) return ERROR_INVALID_NAME;
     components->emplace_back(part);
   }
   for (const auto& part : *components) length += part.size() + 1;
@@ -171,7 +173,7 @@ DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter
 DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   char letter = 0;
   std::vector<std::string> components;
-  if (DWORD error = SplitWindowsPath(path, false, &letter, &components)) return error;
+  if (DWORD error = SplitWindowsPath(path, Wildcards::kRefused, &letter, &components)) return error;
   auto table = CurrentDriveTable();
   const Drive* drive = table ? table->Find(letter) : nullptr;
   if (!drive) return ERROR_INVALID_DRIVE;

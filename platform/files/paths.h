@@ -45,12 +45,16 @@ bool FollowsInside(const std::string& host, const std::string& root);
 // True when `host` equals `root` or lies below it, compared lexically.
 bool IsBelow(std::string_view host, std::string_view root);
 
+// Whether a path's last component may hold the wildcards '*' and '?', as a search pattern's does.
+enum class Wildcards { kRefused, kInLastComponent };
+
 // Splits "C:\a\b" into its drive letter and its cleaned components; ERROR_SUCCESS or the Win32 error.
 // Empty components and "." are dropped, ".." climbs (ERROR_ACCESS_DENIED above the root), trailing
-// dots and blanks of a component are dropped as Win32 does. With `allow_wildcards` the last component
-// may hold '*' and '?'. A path of MAX_PATH characters or more is refused (ERROR_FILENAME_EXCED_RANGE)
-// unless it is in the long form "\\?\C:\...", which only the host's own limits bound.
-DWORD SplitWindowsPath(std::string_view path, bool allow_wildcards, char* letter,
+// dots and blanks of a component are dropped as Win32 does. Wildcards are refused (ERROR_INVALID_NAME)
+// but where `wildcards` allows them. A path of MAX_PATH characters or more is refused
+// (ERROR_FILENAME_EXCED_RANGE) unless it is in the long form "\\?\C:\...", which only the host's own
+// limits bound.
+DWORD SplitWindowsPath(std::string_view path, Wildcards wildcards, char* letter,
                        std::vector<std::string>* components);
 
 // True when `name` has the form of a Windows name: not empty, no \ / : * ? " < > | or control

@@ -42,7 +42,7 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
   for (const auto& c : cases) {
     char letter = 0;
     std::vector<std::string> parts;
-    EXPECT_EQ(SplitWindowsPath(c.path, false, &letter, &parts), c.error) << c.path;
+    EXPECT_EQ(SplitWindowsPath(c.path, Wildcards::kRefused, &letter, &parts), c.error) << c.path;
     if (c.error) continue;
     std::string joined;
     for (const auto& p : parts) joined += (joined.empty() ? "" : "|") + p;
@@ -51,15 +51,15 @@ TEST(SplitWindowsPathTest, CleansAndRefuses) {
   }
   char letter;
   std::vector<std::string> parts;
-  EXPECT_EQ(SplitWindowsPath("C:\\a\\*.txt", true, &letter, &parts), ERROR_SUCCESS);
-  EXPECT_EQ(SplitWindowsPath("C:\\*\\b.txt", true, &letter, &parts), ERROR_INVALID_NAME);
+  EXPECT_EQ(SplitWindowsPath("C:\\a\\*.txt", Wildcards::kInLastComponent, &letter, &parts), ERROR_SUCCESS);
+  EXPECT_EQ(SplitWindowsPath("C:\\*\\b.txt", Wildcards::kInLastComponent, &letter, &parts), ERROR_INVALID_NAME);
   std::string longest = "C:\\" + std::string(256, 'x');  // 259 characters
-  EXPECT_EQ(SplitWindowsPath(longest, false, &letter, &parts), ERROR_SUCCESS);
-  EXPECT_EQ(SplitWindowsPath(longest + "y", false, &letter, &parts), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(SplitWindowsPath(longest, Wildcards::kRefused, &letter, &parts), ERROR_SUCCESS);
+  EXPECT_EQ(SplitWindowsPath(longest + "y", Wildcards::kRefused, &letter, &parts), ERROR_FILENAME_EXCED_RANGE);
   // The long form has no such limit.
   std::string deep = "\\\\?\\C:";
   for (int i = 0; i < 40; ++i) deep += "\\" + std::string(100, 'd');
-  EXPECT_EQ(SplitWindowsPath(deep, false, &letter, &parts), ERROR_SUCCESS);
+  EXPECT_EQ(SplitWindowsPath(deep, Wildcards::kRefused, &letter, &parts), ERROR_SUCCESS);
   EXPECT_EQ(parts.size(), 40u);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/error_report.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
+#include "testing/held_file.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
@@ -109,17 +110,12 @@ TEST_F(ShellFileOperationTest, DeletesRecursivelyWithoutFollowingLinks) {
 
   // A file another process holds without delete sharing stays.
   WriteHostFile(machine_.Host('C', "held.txt"), "h");
-  testing::ChildProcess holder([](testing::ChildProcess& self) {
-    HANDLE h = CreateFileA("C:\\held.txt", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    self.Send(h == INVALID_HANDLE_VALUE ? 'x' : 'o');
-    self.Receive();
-    return 0;
-  });
-  ASSERT_EQ(holder.Receive(), 'o');
-  EXPECT_NE(RunOp(FO_DELETE, "C:\\held.txt"), 0);
-  EXPECT_NE(RunOp(FO_MOVE, "C:\\held.txt", "C:\\moved.txt"), 0);
-  holder.Send('!');
-  holder.Wait();
+  {
+    testing::HeldByAnotherProcess holder("C:\\held.txt", GENERIC_WRITE, FILE_SHARE_WRITE);
+    ASSERT_TRUE(holder.opened());
+    EXPECT_NE(RunOp(FO_DELETE, "C:\\held.txt"), 0);
+    EXPECT_NE(RunOp(FO_MOVE, "C:\\held.txt", "C:\\moved.txt"), 0);
+  }
   EXPECT_TRUE(HostExists(machine_.Host('C', "held.txt")));
   EXPECT_EQ(RunOp(FO_DELETE, "C:\\held.txt"), 0);
 }

@@ -7,6 +7,19 @@
 
 namespace emberbox::platform::ui {
 
+namespace {
+
+// Adds the controls of a layout's rows to `parent`, each with the controls that sit on it.
+void AddControls(Control& parent, std::span<const ControlLayout> rows) {
+  for (const ControlLayout& row : rows) {
+    Control* control = parent.Add(row.kind, row.name, row.bounds, row.caption);
+    static_cast<ControlProperties&>(*control) = row.properties;
+    AddControls(*control, row.children);
+  }
+}
+
+}  // namespace
+
 const char* ControlKindName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kForm: return "form";
@@ -110,8 +123,11 @@ void Control::Click() {
   }
 }
 
-Form::Form(std::string name, std::string caption, int client_width, int client_height)
-    : Control(ControlKind::kForm, std::move(name), Bounds{0, 0, client_width, client_height}, std::move(caption)) {}
+Form::Form(const FormLayout& layout)
+    : Control(ControlKind::kForm, layout.name, Bounds{0, 0, layout.client_width, layout.client_height}, layout.caption),
+      status_(layout.status) {
+  AddControls(*this, layout.controls);
+}
 
 void Form::Show() {
   if (showing_) return;

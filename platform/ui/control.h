@@ -3,11 +3,14 @@
 // told of every change made to a shown form, so the same form is a terminal prompt, a recorded script
 // or a real window.
 //
-// Controls are made by their form and live as long as it does. Forms are used on one thread.
+// A form's controls are declared, not built by hand: the form is made from its layout (FormLayout, a
+// table of ControlLayout rows), and code reaches the controls by their names. Controls are made by
+// their form and live as long as it does. Forms are used on one thread.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +50,40 @@ enum class Property { kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnab
 // Modal results, as Win32 numbers them.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
 
+// The properties a layout may set on a control besides its place and caption.
+struct ControlProperties {
+  Font font = {};
+  bool auto_size = true;      // labels: the width follows the caption
+  bool smooth = false;        // progress bars
+  int bevel_width = 0;        // panels
+  int modal_result = mrNone;  // buttons: what clicking one makes of a modal form
+  bool is_default = false;    // buttons: taken by Enter
+  bool is_cancel = false;     // buttons: taken by Escape
+};
+
+// One control of a layout, with the controls that sit on it.
+struct ControlLayout {
+  ControlKind kind;
+  const char* name;
+  Bounds bounds;
+  const char* caption = "";
+  ControlProperties properties = {};
+  std::span<const ControlLayout> children = {};
+};
+
+// A form's layout: its name, caption and client size, its controls in order, and its status words
+// (see Form::status).
+struct FormLayout {
+  const char* name;
+  const char* caption;
+  int client_width = 0, client_height = 0;
+  std::span<const ControlLayout> controls = {};
+  const char* status = "";
+};
+
 class Form;
 
-class Control {
+class Control : public ControlProperties {
  public:
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
@@ -66,13 +100,6 @@ class Control {
   Control* Find(std::string_view name);
 
   Bounds bounds;
-  Font font;
-  bool auto_size = true;  // labels: the width follows the caption
-  bool smooth = false;    // progress bars
-  int bevel_width = 0;    // panels
-  int modal_result = mrNone;  // buttons: what clicking one makes of a modal form
-  bool is_default = false;    // buttons: taken by Enter
-  bool is_cancel = false;     // buttons: taken by Escape
 
   const std::string& caption() const { return caption_; }
   void SetCaption(std::string caption);
@@ -117,7 +144,8 @@ class Control {
 // result is set: by a button with one, by Close, or by the backend answering).
 class Form : public Control {
  public:
-  Form(std::string name, std::string caption, int client_width, int client_height);
+  // The form with the controls of `layout`.
+  explicit Form(const FormLayout& layout);
 
   bool showing() const { return showing_; }
   bool modal() const { return modal_; }
@@ -130,15 +158,17 @@ class Form : public Control {
   void SetModalResult(int result);
   void Close() { SetModalResult(mrCancel); }
 
-  // A one-line account of what the form shows now, for backends that have no window to draw it in
-  // (a terminal). The caption, unless the form knows better.
-  virtual std::string StatusLine() const { return caption(); }
+  // What the form shows, in words, for a backend with no window to draw it in (a terminal): text in
+  // which "{Name}" stands for the state of the control called Name (a label's caption, a progress
+  // bar's position and maximum), as "{PBTotal} files: {LCFile}". Empty when the caption says enough.
+  const std::string& status() const { return status_; }
 
   // The control called `name`, which the form is known to have.
   Control& operator[](std::string_view name);
 
  private:
   friend class Control;
+  std::string status_;
   bool showing_ = false;
   bool modal_ = false;
   int result_ = mrNone;

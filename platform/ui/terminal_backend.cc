@@ -44,6 +44,42 @@ std::vector<std::pair<std::string, int>> Buttons(UINT type) {
 constexpr auto kLogInterval = std::chrono::seconds(2);
 constexpr auto kTerminalInterval = std::chrono::milliseconds(50);
 
+// "[########............]": how far a progress bar has come, in characters.
+std::string Bar(const Control& progress) {
+  constexpr long long kWidth = 20;
+  const long long filled =
+      progress.max() > 0 ? std::clamp(progress.position() * kWidth / progress.max(), 0LL, kWidth) : 0;
+  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kWidth - filled), '.') +
+         "]";
+}
+
+// A shown form on one line: its status words (Form::status) with each "{Name}" filled in from its
+// control, a progress bar as "4 of 10" and any other control by its caption, after a bar drawn for the
+// first progress bar they name. A form without status words shows its caption.
+std::string StatusLine(Form& form) {
+  const std::string_view status = form.status();
+  if (status.empty()) return form.caption();
+  std::string bar, words;
+  for (size_t at = 0; at < status.size();) {
+    const size_t open = status.find('{', at);
+    const size_t close = open == std::string_view::npos ? open : status.find('}', open);
+    if (close == std::string_view::npos) {
+      words += status.substr(at);
+      break;
+    }
+    words += status.substr(at, open - at);
+    const Control& control = form[status.substr(open + 1, close - open - 1)];
+    if (control.kind() == ControlKind::kProgressBar) {
+      if (bar.empty()) bar = Bar(control) + " ";
+      words += std::to_string(control.position()) + " of " + std::to_string(control.max());
+    } else {
+      words += control.caption();
+    }
+    at = close + 1;
+  }
+  return bar + words;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(Options options) : options_(options) {
@@ -154,9 +190,10 @@ int TerminalBackend::AskMessageBox(const MessageBoxRequest& request) {
   return Ask(choices, request.default_answer);
 }
 
-void TerminalBackend::Draw(Form& form, bool final) {
+void TerminalBackend::Draw(Form& form, Redraw when) {
+  const bool final = when == Redraw::kFinal;
   auto now = std::chrono::steady_clock::now();
-  std::string line = TerminalText(form.StatusLine());
+  std::string line = TerminalText(StatusLine(form));
   if (out_is_tty_) {
     if (!final && now - last_draw_ < kTerminalInterval) return;
     int width = Width() - 1;
@@ -181,19 +218,19 @@ void TerminalBackend::FormShown(Form& form) {
   status_form_ = &form;
   last_draw_ = {};
   last_line_.clear();
-  Draw(form, false);
+  Draw(form, Redraw::kWhenDue);
 }
 
 void TerminalBackend::FormHidden(Form& form) {
   if (status_form_ == &form) {
-    Draw(form, true);
+    Draw(form, Redraw::kFinal);
     status_form_ = nullptr;
   }
 }
 
 void TerminalBackend::ControlChanged(Control& control, Property) {
   Form* form = control.form();
-  if (form && form == status_form_) Draw(*form, false);
+  if (form && form == status_form_) Draw(*form, Redraw::kWhenDue);
 }
 
 void TerminalBackend::RunModal(Form& form) {

@@ -1,5 +1,6 @@
 // The terminal backend, for the command line: a question is a prompt on the TTY, a shown form is one
-// status line on stderr, redrawn in place.
+// status line on stderr (its status words, Form::status, with its progress drawn as a bar), redrawn in
+// place.
 //
 // Enter takes the default button. With --yes (assume_yes) every question that offers Yes (or OK) gets
 // it without asking; with no TTY to ask on, a message box gets its default answer (No for every
@@ -50,7 +51,10 @@ class TerminalBackend : public Backend {
   int Ask(const std::vector<Choice>& choices, int fallback);
   int Answered(const std::string& caption, int answer);
   int AskMessageBox(const MessageBoxRequest& request);
-  void Draw(Form& form, bool final);
+  // kWhenDue draws unless the last drawing was too recent; kFinal draws the form's last state and ends
+  // its line.
+  enum class Redraw { kWhenDue, kFinal };
+  void Draw(Form& form, Redraw when);
   int Width() const;
 
   Options options_;

@@ -17,19 +17,15 @@ namespace emberbox::platform::ui {
 namespace {
 
 // A small form of the shape the system's dialogs have.
+constexpr ControlLayout kTestControls[] = {
+    {ControlKind::kLabel, "LText", {10, 10, 100, 13}, "Hello"},
+    {ControlKind::kProgressBar, "PBTest", {10, 30, 100, 16}},
+    {ControlKind::kButton, "BYes", {10, 60, 75, 25}, "&Yes", {.modal_result = mrYes}},
+    {ControlKind::kButton, "BNo", {90, 60, 75, 25}, "&No", {.modal_result = mrNo, .is_default = true}},
+};
+
 struct TestForm : Form {
-  TestForm() : Form("TFMTest", "Test", 200, 100) {
-    Add(ControlKind::kLabel, "LText", {10, 10, 100, 13}, "Hello");
-    Add(ControlKind::kProgressBar, "PBTest", {10, 30, 100, 16});
-    Control* yes = Add(ControlKind::kButton, "BYes", {10, 60, 75, 25}, "&Yes");
-    yes->modal_result = mrYes;
-    Control* no = Add(ControlKind::kButton, "BNo", {90, 60, 75, 25}, "&No");
-    no->modal_result = mrNo;
-    no->is_default = true;
-  }
-  std::string StatusLine() const override { return "status " + std::to_string(Find("PBTest")->position()); }
-  using Control::Find;
-  Control* Find(std::string_view name) const { return const_cast<TestForm*>(this)->Control::Find(name); }
+  TestForm() : Form({"TFMTest", "Test", 200, 100, kTestControls, "{PBTest} done: {LText}"}) {}
 };
 
 class UiTest : public ::testing::Test {
@@ -192,6 +188,15 @@ TEST(TerminalBackendTest, WithoutATerminalTheDefaultUnlessYes) {
   }
 }
 
+// What the terminal backend wrote to `out` (which it closes).
+std::string Written(std::FILE* out) {
+  std::rewind(out);
+  char text[1024] = {};
+  std::string said(text, std::fread(text, 1, sizeof text - 1, out));
+  std::fclose(out);
+  return said;
+}
+
 TEST(TerminalBackendTest, ProgressInALogIsNotFlooded) {
   std::FILE* out = std::tmpfile();
   SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
@@ -203,11 +208,45 @@ TEST(TerminalBackendTest, ProgressInALogIsNotFlooded) {
     form.Hide();
   }
   SetBackend(nullptr);
-  std::rewind(out);
-  char text[512] = {};
-  std::string said(text, std::fread(text, 1, sizeof text - 1, out));
-  std::fclose(out);
-  EXPECT_EQ(said, "status 0\nstatus 1000\n");
+  EXPECT_EQ(Written(out),
+            "[....................] 0 of 1000 done: Hello\n"
+            "[####################] 1000 of 1000 done: Hello\n");
+}
+
+TEST(TerminalBackendTest, AFormsStatusIsDrawnFromItsControls) {
+  struct Case {
+    int max, position;
+    std::string caption, line;
+  } cases[] = {
+      {10, 4, "C:\\a\uF03A b.txt", "[########............] 4 of 10 done: C:\\a: b.txt"},  // the host's names
+      {3, 3, "", "[####################] 3 of 3 done: "},
+      {0, 0, "x", "[....................] 0 of 0 done: x"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* out = std::tmpfile();
+    SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
+    {
+      TestForm form;
+      form["PBTest"].SetMax(c.max);
+      form["PBTest"].SetPosition(c.position);
+      form["LText"].SetCaption(c.caption);
+      form.Show();
+      form.Hide();
+    }
+    SetBackend(nullptr);
+    EXPECT_EQ(Written(out), c.line + "\n");
+  }
+  // A form without status words shows its caption.
+  static constexpr FormLayout kPlain{"TFMPlain", "Working ...", 100, 50, kTestControls};
+  std::FILE* out = std::tmpfile();
+  SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
+  {
+    Form form(kPlain);
+    form.Show();
+    form.Hide();
+  }
+  SetBackend(nullptr);
+  EXPECT_EQ(Written(out), "Working ...\n");
 }
 
 TEST(TerminalBackendTest, ShowsTheHostsNames) {
@@ -215,11 +254,7 @@ TEST(TerminalBackendTest, ShowsTheHostsNames) {
   SetBackend(std::make_unique<TerminalBackend>(TerminalBackend::Options{false, out, -1, {}}));
   MessageBoxA(nullptr, "Cannot delete C:\\a\uF03A b\\q\uF03F.txt", "Error", MB_OK);
   SetBackend(nullptr);
-  std::rewind(out);
-  char text[512] = {};
-  std::string said(text, std::fread(text, 1, sizeof text - 1, out));
-  std::fclose(out);
-  EXPECT_EQ(said, "Error\nCannot delete C:\\a: b\\q?.txt\n");
+  EXPECT_EQ(Written(out), "Error\nCannot delete C:\\a: b\\q?.txt\n");
 }
 
 }  // namespace
