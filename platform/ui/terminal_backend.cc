@@ -193,9 +193,9 @@ int TerminalBackend::AskMessageBox(const MessageBoxRequest& request) {
 void TerminalBackend::Draw(Form& form, Redraw when) {
   const bool final = when == Redraw::kFinal;
   auto now = std::chrono::steady_clock::now();
+  if (!final && now - last_draw_ < (out_is_tty_ ? kTerminalInterval : kLogInterval)) return;
   std::string line = TerminalText(StatusLine(form));
   if (out_is_tty_) {
-    if (!final && now - last_draw_ < kTerminalInterval) return;
     int width = Width() - 1;
     if (static_cast<int>(line.size()) > width) line = line.substr(0, static_cast<size_t>(width));
     std::fprintf(options_.out, "\r%s\033[K", line.c_str());
@@ -205,7 +205,6 @@ void TerminalBackend::Draw(Form& form, Redraw when) {
       line_open_ = false;
     }
   } else {
-    if (!final && now - last_draw_ < kLogInterval) return;
     if (line == last_line_) return;
     std::fprintf(options_.out, "%s\n", line.c_str());
     last_line_ = line;
