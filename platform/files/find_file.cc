@@ -40,14 +40,17 @@ class FindState : public HandleObject {
 // True when a Windows name fits a find's cFileName.
 bool Fits(std::string_view windows_name) { return windows_name.size() < MAX_PATH; }
 
+// False, with the last error set from errno, for a folder that could not be opened or read.
+bool FolderReadFailed() {
+  SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+  return false;
+}
+
 // The entries of a host folder whose Windows names fit and match `pattern`, without "." and "..".
 // False, with the last error set, when the folder cannot be read.
 bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vector<Found>* names) {
   DIR* dir = opendir(host.c_str());
-  if (!dir) {
-    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-    return false;
-  }
+  if (!dir) return FolderReadFailed();
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -215,20 +218,10 @@ BOOL FindClose(HANDLE find) {
 
 bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries) {
   entries->clear();
-  ResolvedPath resolved;
-  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
-    SetLastError(error);
-    return false;
-  }
-  if (resolved.missing) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  DIR* dir = opendir(resolved.host.c_str());
-  if (!dir) {
-    SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-    return false;
-  }
+  std::string host;
+  if (!ResolveExistingPath(folder, &host)) return false;
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return FolderReadFailed();
   // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
@@ -250,34 +243,10 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
   return true;
 }
 
-namespace {
-
-// The host folder of Windows folder `folder`; false with the last error set when it is missing.
-bool HostFolder(std::string_view folder, std::string* host) {
-  ResolvedPath resolved;
-  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
-    SetLastError(error);
-    return false;
-  }
-  if (resolved.missing) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  *host = std::move(resolved.host);
-  return true;
-}
-
-bool FolderReadFailed() {
-  SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
-  return false;
-}
-
-}  // namespace
-
 bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {
   names->clear();
   std::string host;
-  if (!HostFolder(folder, &host)) return false;
+  if (!ResolveExistingPath(folder, &host)) return false;
   if (!ListFolderNames(host, names)) return FolderReadFailed();
   for (std::string& name : *names) {
     if (!IsOwnWindowsName(name)) name = WindowsNameOf(name);
@@ -290,7 +259,7 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
 bool emberbox::platform::VisitFolderNames(std::string_view folder,
                                           const std::function<void(std::string_view)>& visit) {
   std::string host;
-  if (!HostFolder(folder, &host)) return false;
+  if (!ResolveExistingPath(folder, &host)) return false;
   if (!VisitFolderNames(host, [&](std::string_view name) {
         if (IsOwnWindowsName(name)) {
           if (Fits(name)) visit(name);
@@ -309,7 +278,7 @@ bool emberbox::platform::FindFolderNames(std::string_view folder, const std::vec
                                          std::vector<bool>* found) {
   found->assign(names.size(), false);
   std::string host;
-  if (!HostFolder(folder, &host)) return false;
+  if (!ResolveExistingPath(folder, &host)) return false;
   // The Windows names are looked up by their host names; only those that need it are decoded.
   std::vector<std::string> decoded;
   decoded.reserve(names.size());  // the views below point into it

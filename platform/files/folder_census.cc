@@ -61,16 +61,9 @@ int CountBelow(int fd, ULONGLONG* files) {
 }  // namespace
 
 bool CountFilesInTree(std::string_view folder, ULONGLONG* files) {
-  ResolvedPath resolved;
-  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
-    SetLastError(error);
-    return false;
-  }
-  if (resolved.missing) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  int fd = open(resolved.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  std::string host;
+  if (!ResolveExistingPath(folder, &host)) return false;
+  int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     SetLastError(errno == ENOTDIR || errno == ELOOP ? ERROR_DIRECTORY : Win32ErrorFromErrno(errno));
     return false;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/last_error.h"
 #include "platform/files/folder_index.h"
 #include "platform/files/host_names.h"
 
@@ -227,6 +228,20 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   }
   out->host = folder;
   return ERROR_SUCCESS;
+}
+
+bool ResolveExistingPath(std::string_view path, std::string* host) {
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(path, &resolved)) {
+    SetLastError(error);
+    return false;
+  }
+  if (resolved.missing) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  *host = std::move(resolved.host);
+  return true;
 }
 
 namespace {

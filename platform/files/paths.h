@@ -39,6 +39,10 @@ struct ResolvedPath {
 // A missing path is not a failure: see ResolvedPath::missing.
 DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
 
+// The host path of the existing entry `path` names (a folder, for the callers that read one). False,
+// with the last error set (ERROR_PATH_NOT_FOUND when it is missing), when it cannot be resolved.
+bool ResolveExistingPath(std::string_view path, std::string* host);
+
 // True when `host` (an absolute path, followed through every link) lies inside `root`.
 bool FollowsInside(const std::string& host, const std::string& root);
 
