@@ -25,19 +25,6 @@ namespace emberbox::cli {
 
 namespace {
 
-// The date in the locale's short date format and the time to the minute.
-std::string ShortDateTime(const view::DosFields& f) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900;
-  tm.tm_mon = f.month - 1;
-  tm.tm_mday = f.day;
-  tm.tm_hour = f.hour;
-  tm.tm_min = f.minute;
-  tm.tm_sec = f.second;
-  char out[64];
-  return std::strftime(out, sizeof out, "%x %H:%M", &tm) ? out : "";
-}
-
 std::string IsoDateTime(const view::DosFields& f) {
   char out[32];
   std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
@@ -71,11 +58,11 @@ void PrintTable(const std::vector<view::BinRow>& rows) {
   for (const view::BinRow& row : rows) {
     const std::string number = row.unlisted ? "-" : std::to_string(row.number);
     if (row.unlisted) {
-      table.push_back({number, row.name, "(not in the index)", row.date ? ShortDateTime(*row.date) : "",
+      table.push_back({number, row.name, "(not in the index)", row.date ? view::ShortDateTimeText(*row.date) : "",
                        row.type_name, row.is_file ? view::SizeColumnText(row.size) : ""});
     } else if (row.is_file) {
       table.push_back({number, row.name, view::ShownLocation(row),
-                       row.date ? ShortDateTime(*row.date) : "", row.type_name, view::SizeColumnText(row.size)});
+                       row.date ? view::ShortDateTimeText(*row.date) : "", row.type_name, view::SizeColumnText(row.size)});
     } else {
       table.push_back({number, row.name, "", "", row.type_name, ""});
     }

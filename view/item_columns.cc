@@ -1,5 +1,6 @@
 #include "view/item_columns.h"
 
+#include <ctime>
 
 namespace emberbox::view {
 
@@ -19,6 +20,18 @@ std::string SizeColumnText(std::int64_t bytes) { return std::to_string(RoundedKi
 DosFields SplitDosDateTime(WORD dos_date, WORD dos_time) {
   return {1980 + (dos_date >> 9),   (dos_date >> 5) & 0x0F, dos_date & 0x1F,
           dos_time >> 11,           (dos_time >> 5) & 0x3F, (dos_time & 0x1F) * 2};
+}
+
+std::string ShortDateTimeText(const DosFields& f) {
+  std::tm tm{};
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
+  char out[64];
+  return std::strftime(out, sizeof out, "%x %H:%M", &tm) ? out : "";
 }
 
 }  // namespace emberbox::view

@@ -33,4 +33,7 @@ struct DosFields {
 };
 DosFields SplitDosDateTime(WORD dos_date, WORD dos_time);
 
+// The date in the locale's short date format, a blank and the time to the minute.
+std::string ShortDateTimeText(const DosFields& fields);
+
 }  // namespace emberbox::view
