@@ -392,7 +392,7 @@ TEST_F(RegistrationTest, EveryRegisteredClassIsCreatedThroughTheRegistry) {
   ASSERT_EQ(CoCreateInstance(emberbox::platform::GuidFromString(F).value(), nullptr, CLSCTX_INPROC_SERVER,
                              IID_IContextMenu, reinterpret_cast<void**>(&menu)),
             S_OK);
-  EXPECT_EQ(menu->InvokeCommand(nullptr), E_NOTIMPL);  // the handler comes later
+  EXPECT_EQ(menu->InvokeCommand(nullptr), E_INVALIDARG);  // the handler itself, not a bare shape
   menu->Release();
 
   void* factory = &factory;
