@@ -107,6 +107,7 @@ int Menu(const MenuArguments& a) {
   }
   if (a.choose.empty()) {
     Print(menu->menu(), 0);
+    if (GetMenuItemCount(menu->menu()) == 0) std::cerr << "The menu has no entries.\n";
     return kExitOk;
   }
   const UINT id = menu->FindCommand(a.choose);

@@ -3,6 +3,7 @@
 #include "intake/confirm_send.h"
 #include "intake/send_to_bin.h"
 #include "platform/com/drop_files.h"
+#include "store/bin_folders.h"
 
 namespace emberbox::intake {
 
@@ -38,7 +39,11 @@ HRESULT TShredFileMenu::InvokeCommand(LPCMINVOKECOMMANDINFO info) {
     const auto verb = reinterpret_cast<std::uintptr_t>(info->lpVerb);
     if (verb >> 16 != 0) return E_FAIL;
     if ((verb & 0xFFFF) != 0) return E_INVALIDARG;
-    if (ConfirmSend(paths_, {})) SendToBin(true, paths_, nullptr, true);
+    if (!ConfirmSend(paths_, {})) return S_OK;
+    // The bin folders are made here as the host's send makes them: nothing else may have made them
+    // yet on a machine whose bin was never opened, and a send into a missing folder moves nothing.
+    store::PrepareBinFolders();
+    SendToBin(true, paths_, nullptr, true);
     return S_OK;
   });
 }

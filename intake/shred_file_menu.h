@@ -27,8 +27,8 @@ class TShredFileMenu : public platform::Implements<platform::TComObject, IContex
   // Inserts "Send to Emberbox" at `index` (by position) with command `first_command`, for every kind
   // of menu request; returns 1 (one command used), 0 when the menu took nothing.
   HRESULT QueryContextMenu(HMENU menu, UINT index, UINT first_command, UINT last_command, UINT flags) override;
-  // Runs the entry (command offset 0): asks the send question about the kept paths and, on Yes, sends
-  // them as a list. S_OK whatever the answer; E_FAIL for a command named by a verb string,
+  // Runs the entry (command offset 0): asks the send question about the kept paths and, on Yes,
+  // prepares the bin folders and sends the paths as a list. S_OK whatever the answer; E_FAIL for a command named by a verb string,
   // E_INVALIDARG for another offset or no info.
   HRESULT InvokeCommand(LPCMINVOKECOMMANDINFO info) override;
   // E_NOTIMPL: the entry has no help text and no verb.

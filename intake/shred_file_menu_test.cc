@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -114,6 +116,7 @@ TEST_F(ShredFileMenuTest, ChoosingItAsksAboutTheFileAloneAndSendsItOnceWhenChose
   EXPECT_TRUE(HostExists(machine_.Host('C', "Temp/a.txt")));
   EXPECT_EQ(ui_->Captions("LCaption").back(), "Are you sure you want to send 'a.txt' to the Emberbox?");
 
+  std::filesystem::remove_all(machine_.Host('C', "EMBERIZE"));  // a bin never opened: no bin folder yet
   ui_->AnswerForm([](platform::ui::Form& f) { f["BOK"].Click(); });
   EXPECT_EQ(Invoke(0), S_OK);
   EXPECT_FALSE(HostExists(machine_.Host('C', "Temp/a.txt")));
