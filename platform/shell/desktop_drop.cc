@@ -50,8 +50,13 @@ DropOutcome DriveDrop(IDropTarget* target, IDataObject* data, DWORD key_state) {
 
 DropOutcome DropOnDesktopItem(LPCITEMIDLIST item, const std::vector<std::string>& paths, DWORD key_state) {
   DropOutcome outcome;
+  // Bound through the desktop folder, as the shell binds what lies on it.
+  IShellFolder* desktop = nullptr;
+  outcome.result = SHGetDesktopFolder(&desktop);
+  if (FAILED(outcome.result)) return outcome;
   IShellFolder* folder = nullptr;
-  outcome.result = BindToDesktopItem(item, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+  outcome.result = desktop->BindToObject(item, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+  desktop->Release();
   if (FAILED(outcome.result)) return outcome;
   IDropTarget* target = nullptr;
   outcome.result = folder->CreateViewObject(nullptr, IID_IDropTarget, reinterpret_cast<void**>(&target));

@@ -32,8 +32,8 @@ struct DropOutcome {
 // then Drop when the target proposed an effect, else DragLeave (the result is then E_ABORT).
 DropOutcome DriveDrop(IDropTarget* target, IDataObject* data, DWORD key_state);
 
-// Drops `paths` (Windows paths, as a CF_HDROP data object) on desktop item `item`: binds to it, asks
-// its folder for IID_IDropTarget and drives the drop. The first failure on the way is the result.
+// Drops `paths` (Windows paths, as a CF_HDROP data object) on desktop item `item`: binds to it through
+// the desktop folder, asks its folder for IID_IDropTarget and drives the drop. The first failure on the way is the result.
 DropOutcome DropOnDesktopItem(LPCITEMIDLIST item, const std::vector<std::string>& paths, DWORD key_state = MK_LBUTTON);
 
 // The desktop item whose ID list equals `list`, as a fresh copy from the task allocator; null when the
