@@ -123,8 +123,9 @@ int Menu(const MenuArguments& a) {
   return kExitOk;
 }
 
-// What a drop's outcome means to the user; 0 when the target took it.
-int Told(const platform::DropOutcome& outcome) {
+// What a drop's outcome means to the user; 0 when the target took it and every item left its place
+// (a declined question, an item that could not be moved: "not sent", as emberbox send tells it).
+int Told(const platform::DropOutcome& outcome, const std::vector<std::string>& hosts) {
   if (outcome.result == E_ABORT) {
     std::cerr << "emberbox: the bin takes no such drop\n";
     return kExitFailure;
@@ -133,7 +134,15 @@ int Told(const platform::DropOutcome& outcome) {
     std::cerr << "emberbox: the drop failed: " << platform::HresultMessage(outcome.result) << "\n";
     return kExitFailure;
   }
-  return kExitOk;
+  int status = kExitOk;
+  for (const std::string& host : hosts) {
+    struct stat st {};
+    if (lstat(host.c_str(), &st) == 0) {
+      std::cerr << "not sent: " << host << "\n";
+      status = kExitFailure;
+    }
+  }
+  return status;
 }
 
 int SendTo(const std::vector<std::string>& paths, const std::string& link_name, bool yes) {
@@ -149,7 +158,7 @@ int SendTo(const std::vector<std::string>& paths, const std::string& link_name, 
       std::cerr << "emberbox: " << error << "\n";
       return kExitFailure;
     }
-    return Told(outcome);
+    return Told(outcome, paths);
   }
   std::cerr << "emberbox: the Send To folder has no link '" << link_name
             << "' (the option --send-to of 'emberbox options' makes Emberbox's)\n";
@@ -166,7 +175,7 @@ int Drop(const std::vector<std::string>& paths, bool control, bool yes) {
   const platform::DropOutcome outcome =
       platform::DropOnDesktopItem(bin, windows, MK_LBUTTON | (control ? MK_CONTROL : 0));
   ILFree(bin);
-  return Told(outcome);
+  return Told(outcome, paths);
 }
 
 }  // namespace
@@ -203,7 +212,9 @@ void AddShellCommands(CLI::App& app, int& status) {
   send_to->footer(
       "Example: emberbox shell sendto ~/report.doc --yes\n\n"
       "Reads the link in the user's Send To folder, finds its target on the desktop and drops the items\n"
-      "there: Emberbox.lnk points at the bin's icon, which sends them to the bin after its question.");
+      "there: Emberbox.lnk points at the bin's icon, which sends them to the bin after its question.\n"
+      "An item still in its place afterwards (the question answered No) is told as not sent; the exit\n"
+      "status is then 1.");
   send_to->callback([&status, send_paths, link, send_yes] { status = SendTo(*send_paths, *link, *send_yes); });
 
   auto drop_paths = std::make_shared<std::vector<std::string>>();
@@ -216,7 +227,8 @@ void AddShellCommands(CLI::App& app, int& status) {
   drop->footer(
       "Example: emberbox shell drop ~/report.doc --yes\n\n"
       "Binds to the bin's desktop item, asks its folder for the drop target and drags the items over it\n"
-      "and drops them, as a drag from a file manager window does.");
+      "and drops them, as a drag from a file manager window does. An item still in its place afterwards\n"
+      "is told as not sent; the exit status is then 1.");
   drop->callback([&status, drop_paths, control, drop_yes] { status = Drop(*drop_paths, *control, *drop_yes); });
 }
 

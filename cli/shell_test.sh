@@ -36,6 +36,8 @@ check "the question was asked" "grep -q \"Are you sure you want to send 'one.txt
 check "choosing it sends the file" "[ ! -e '$HOME/one.txt' ] && listed one.txt"
 
 echo two >"$HOME/two.txt"
+"$emberbox" shell sendto "$HOME/two.txt" </dev/null >/dev/null 2>"$root/err"
+check "Send To answered No sends nothing, and says so" "[ $? = 1 ] && [ -e '$HOME/two.txt' ] && grep -q 'not sent: ' '$root/err'"
 "$emberbox" shell sendto "$HOME/two.txt" --yes >/dev/null 2>&1 || fail "shell sendto: status $?"
 check "Send To sends through Emberbox.lnk" "[ ! -e '$HOME/two.txt' ] && listed two.txt"
 mkdir -p "$HOME/Three"
