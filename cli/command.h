@@ -20,5 +20,6 @@ void AddShredCommands(CLI::App& app, int& status);
 void AddSendCommands(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
 void AddRegisterCommands(CLI::App& app, int& status);
+void AddShellCommands(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

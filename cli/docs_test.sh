@@ -17,3 +17,4 @@ complete_words() {
 [ "$(complete_words emberbox res)" = "restore" ] || { echo "command: $(complete_words emberbox res)"; exit 1; }
 [ "$(complete_words emberbox list --so)" = "--sort" ] || { echo "option: $(complete_words emberbox list --so)"; exit 1; }
 [ "$(complete_words emberbox list --sort d)" = "date" ] || { echo "value: $(complete_words emberbox list --sort d)"; exit 1; }
+[ "$(complete_words emberbox shell se)" = "sendto" ] || { echo "shell command: $(complete_words emberbox shell se)"; exit 1; }

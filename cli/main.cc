@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   AddOptionsCommand(app, status);
   AddRegCommand(app, status);
   AddRegisterCommands(app, status);
+  AddShellCommands(app, status);
 
   // A mistyped command gets the nearest one suggested.
   auto is_command = [&app](const std::string& word) {

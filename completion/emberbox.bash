@@ -5,7 +5,7 @@ _emberbox() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   command=${COMP_WORDS[1]}
-  local commands="send list restore shred empty status icon options reg register unregister drives winpath"
+  local commands="send list restore shred empty status icon options reg register unregister shell drives winpath"
   if [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -27,6 +27,13 @@ _emberbox() {
     options) options="--json --passes --progress --context-menu --send-to --help" ;;
     reg) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "query set delete" -- "$cur")); return; }
          options="--type --data --help" ;;
+    shell) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "menu sendto drop" -- "$cur")); return; }
+           case "${COMP_WORDS[2]}" in
+             menu) options="--bin --choose --yes --help" ;;
+             sendto) options="--link --yes --help" ;;
+             drop) options="--ctrl --yes --help" ;;
+           esac
+           [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     drives) options="--json --help" ;;
     winpath) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     *) options="--help" ;;

@@ -1,6 +1,7 @@
 // The library as a COM server, through dlopen and the registry only: its registration compared with
 // the whole table of keys and values written out here, a registry failure at each write in turn,
-// unregistration and what it leaves, and objects of every class made through CoCreateInstance.
+// unregistration and what it leaves, objects of every class made through CoCreateInstance, and the
+// shell's menus, Send To and drop driving them.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,7 +20,10 @@
 #include "platform/base/fault_injection.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/context_menus.h"
+#include "platform/shell/send_to.h"
 #include "platform/shell/shell_desktop.h"
+#include "platform/ui/message_box.h"
 #include "platform/shell/shell_folders.h"
 #include "platform/shell/shell_extension.h"
 #include "platform/shell/shell_link.h"
@@ -392,7 +396,7 @@ TEST_F(RegistrationTest, EveryRegisteredClassIsCreatedThroughTheRegistry) {
   ASSERT_EQ(CoCreateInstance(emberbox::platform::GuidFromString(F).value(), nullptr, CLSCTX_INPROC_SERVER,
                              IID_IContextMenu, reinterpret_cast<void**>(&menu)),
             S_OK);
-  EXPECT_EQ(menu->InvokeCommand(nullptr), E_NOTIMPL);  // the handler comes later
+  EXPECT_EQ(menu->InvokeCommand(nullptr), E_INVALIDARG);  // the handler itself, not a bare shape
   menu->Release();
 
   void* factory = &factory;
@@ -456,3 +460,78 @@ TEST_F(RegistrationTest, OnAnotherPlatformNoKeyIsOpenedToEveryone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's item of the bin: kind 'N' and the class, as the desktop folder makes it.
+std::string BinItemBytes() {
+  std::string element = "N" + S + std::string(1, '\0');
+  const WORD cb = static_cast<WORD>(element.size() + 2);
+  return std::string(reinterpret_cast<const char*>(&cb), 2) + element + std::string(2, '\0');
+}
+
+std::vector<std::string> MenuTexts(HMENU menu) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = "";
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    texts.push_back(GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR ? "-" : text);
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      for (const std::string& inner : MenuTexts(sub)) texts.push_back(texts.back() + "/" + inner);
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+// What the file manager does with the registered library: the menu of a selection, Send To, a drop on
+// the bin's icon and the bin icon's menu, each through the registry, dlopen and the COM interfaces.
+TEST_F(RegistrationTest, TheShellSendsAndShredsThroughTheRegisteredClasses) {
+  using namespace emberbox::platform;
+  ASSERT_EQ(register_(), S_OK);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) emberbox::testing::WriteHostFile(machine_.Host('C', name), name);
+  std::string error;
+
+  // A drive root alone: the handler fails Initialize and is left out; Send To is the shell's own.
+  auto menu = BuildFileContextMenu({"C:\\"}, CMF_NORMAL, &error);
+  ASSERT_TRUE(menu) << error;
+  EXPECT_EQ(MenuTexts(menu->menu()), (std::vector<std::string>{"Send To", "Send To/Emberbox"}));
+  menu = BuildFileContextMenu({"C:\\", "C:\\a.txt"}, CMF_NORMAL, &error);
+  ASSERT_TRUE(menu) << error;
+  EXPECT_EQ(MenuTexts(menu->menu()), (std::vector<std::string>{"Send to Emberbox", "Send To", "Send To/Emberbox"}));
+  ui_->AnswerForm([](emberbox::platform::ui::Form& f) { f["BOK"].Click(); });
+  EXPECT_EQ(menu->Invoke(menu->FindCommand("Send to Emberbox")), S_OK);
+  EXPECT_FALSE(emberbox::testing::HostExists(machine_.Host('C', "a.txt")));
+
+  // Send To: the link's target is the bin's desktop item, whose drop target sends.
+  menu = BuildFileContextMenu({"C:\\b.txt"}, CMF_NORMAL, &error);
+  ASSERT_TRUE(menu) << error;
+  ui_->AnswerForm([](emberbox::platform::ui::Form& f) { f["BOK"].Click(); });
+  EXPECT_EQ(menu->Invoke(menu->FindCommand("Emberbox")), S_OK);
+  EXPECT_FALSE(emberbox::testing::HostExists(machine_.Host('C', "b.txt")));
+  menu.reset();
+  EXPECT_EQ(SendThroughLink("C:\\Users\\ada\\SendTo\\None.lnk", {"C:\\b.txt"}, &error).result, E_FAIL);
+
+  // A drop on the icon with Ctrl held: the move is proposed and the file sent.
+  const std::string bin = BinItemBytes();
+  const auto* bin_item = reinterpret_cast<LPCITEMIDLIST>(bin.data());
+  ui_->AnswerForm([](emberbox::platform::ui::Form& f) { f["BOK"].Click(); });
+  const DropOutcome dropped = DropOnDesktopItem(bin_item, {"C:\\c.txt"}, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(dropped.result, S_OK);
+  EXPECT_EQ(dropped.enter_effect, DROPEFFECT_MOVE);
+  EXPECT_FALSE(emberbox::testing::HostExists(machine_.Host('C', "c.txt")));
+
+  // The bin icon's menu offers Emberize all while the bin lists something, and it empties the bin.
+  menu = BuildDesktopItemContextMenu(bin_item, CMF_NORMAL, &error);
+  ASSERT_TRUE(menu) << error;
+  EXPECT_EQ(MenuTexts(menu->menu()), (std::vector<std::string>{"-", "Emberize all"}));
+  ui_->Answer(IDYES);
+  EXPECT_EQ(menu->Invoke(menu->FindCommand("Emberize all")), S_OK);
+  menu = BuildDesktopItemContextMenu(bin_item, CMF_NORMAL, &error);
+  ASSERT_TRUE(menu) << error;
+  EXPECT_TRUE(MenuTexts(menu->menu()).empty());
+  menu.reset();
+  EXPECT_EQ(emberbox::testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
+  EXPECT_EQ(can_unload_(), S_OK);  // every object of the library is released
+}

@@ -2,8 +2,8 @@
 // (TEmberboxFolder), the bin icon's context menu (TEmberboxMenu), the context menu of files and folders
 // (TShredFileMenu) and the bin icon's property sheet page (TEmberboxProp).
 //
-// For now each is the class's bare shape: it answers QueryInterface for the interfaces of its kind and
-// E_NOTIMPL from every method, so that the shell can find, load, create and release it.
+// The property sheet page is still the class's bare shape: it answers QueryInterface for its
+// interfaces and E_NOTIMPL from every method, so that the shell can find, load, create and release it.
 #pragma once
 
 #include "platform/com/com_object.h"

@@ -7,6 +7,7 @@
 #include "platform/com/global_memory.h"
 #include "platform/com/platform_object.h"
 #include "platform/com/task_allocator.h"
+#include "platform/windows/menus.h"
 
 namespace emberbox::platform {
 
@@ -24,6 +25,7 @@ __attribute__((destructor)) void CheckPlatformCountsAtExit() {
        "task allocator block(s) of " + std::to_string(TaskAllocatorBytes()) + " bytes");
   note(static_cast<long long>(GlobalBlockCount()), "global memory block(s)");
   note(PlatformObjectCount(), "platform COM object(s)");
+  note(LiveMenuCount(), "menu(s)");
   if (!left.empty()) FailLeakCheck("the platform", left.c_str());
 }
 

@@ -4,7 +4,7 @@
 // The platform's allocators keep every block they hand out in a table of their own, so a block nobody
 // frees is still reachable and no leak detector sees it; their counts do. With the variable set:
 //   - the platform, when it is unloaded (the last library of the process to go), requires that no task
-//     allocator block, no global memory block and none of its own COM objects is left;
+//     allocator block, no global memory block, none of its own COM objects and no menu is left;
 //   - the COM runtime of each module, when that module is unloaded (or the process ends), requires that
 //     none of the module's objects lives, no caller holds one of its factories and no lock is left on it.
 // What is left is named on stderr and the process ends at once with kLeakCheckStatus instead of its own

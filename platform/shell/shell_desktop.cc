@@ -8,6 +8,7 @@
 #include "platform/com/com_object.h"
 #include "platform/files/host_names.h"
 #include "platform/com/platform_object.h"
+#include "platform/shell/desktop_drop.h"
 #include "platform/base/machine.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry.h"
@@ -104,7 +105,14 @@ class DesktopFolder : public Implements<PlatformObject, IShellFolder> {
       return S_OK;
     });
   }
-  HRESULT BindToObject(LPCITEMIDLIST, void*, REFIID, void**) override { return E_NOTIMPL; }
+  // A namespace class is bound as the shell binds it: made, and initialised with its item's ID list.
+  HRESULT BindToObject(LPCITEMIDLIST item, void*, REFIID riid, void** object) override {
+    if (ReadDesktopItem(item).kind != 'N') {
+      if (object) *object = nullptr;
+      return E_NOTIMPL;
+    }
+    return ComCall([&]() -> HRESULT { return BindToDesktopItem(item, riid, object); });
+  }
   HRESULT BindToStorage(LPCITEMIDLIST, void*, REFIID, void**) override { return E_NOTIMPL; }
   HRESULT CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) override { return E_NOTIMPL; }
   HRESULT CreateViewObject(HWND, REFIID, void**) override { return E_NOTIMPL; }

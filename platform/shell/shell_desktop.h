@@ -4,6 +4,9 @@
 // DefaultIcon), then the files and folders of the machine's
 // Desktop folder. My Computer is a namespace item of its own, found by SHGetSpecialFolderLocation.
 //
+// BindToObject binds a namespace class's item as desktop_drop.h's BindToDesktopItem does; the other
+// items are not bound (E_NOTIMPL).
+//
 // Item IDs of the desktop are one element each: a kind byte ('N' a namespace class, 'F' a file of
 // the Desktop folder) and the class's registry form or the file's Windows name, NUL-terminated. They come
 // from the task allocator; the receiver frees them. Thread-safe.

@@ -7,9 +7,8 @@
 #include "platform/com/persist.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_item_id.h"
+#include "platform/windows/menus.h"
 
-struct HMENU__;
-using HMENU = HMENU__*;
 struct HPROPSHEETPAGE__;
 using HPROPSHEETPAGE = HPROPSHEETPAGE__*;
 using LPFNADDPROPSHEETPAGE = BOOL (*)(HPROPSHEETPAGE page, LPARAM lparam);
@@ -17,7 +16,18 @@ using LPFNADDPROPSHEETPAGE = BOOL (*)(HPROPSHEETPAGE page, LPARAM lparam);
 inline constexpr IID IID_IPersistFolder{0x000214EA, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IShellExtInit{0x000214E8, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IContextMenu{0x000214E4, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// The icon extractor a folder may hand out for its items (this system's folder hands out none).
+inline constexpr IID IID_IExtractIconA{0x000214EB, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IShellPropSheetExt{0x000214E9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// QueryContextMenu's flags: what kind of menu the shell builds.
+constexpr UINT CMF_NORMAL = 0x0000;
+constexpr UINT CMF_DEFAULTONLY = 0x0001;
+constexpr UINT CMF_VERBSONLY = 0x0002;
+constexpr UINT CMF_EXPLORE = 0x0004;
+
+// A command named by its offset from the handler's first command, as lpVerb carries it.
+inline LPCSTR MAKEINTRESOURCEA(UINT offset) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(offset & 0xFFFF)); }
 
 // What InvokeCommand is told: the command by its offset (or a verb), the window and how to show.
 struct CMINVOKECOMMANDINFO {
