@@ -20,5 +20,7 @@ void AddShredCommands(CLI::App& app, int& status);
 void AddSendCommands(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
 void AddRegisterCommands(CLI::App& app, int& status);
+void AddIntegrateCommand(CLI::App& app, int& status);
+void AddImportTrashCommand(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

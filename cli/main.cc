@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   AddOptionsCommand(app, status);
   AddRegCommand(app, status);
   AddRegisterCommands(app, status);
+  AddIntegrateCommand(app, status);
+  AddImportTrashCommand(app, status);
 
   // A mistyped command gets the nearest one suggested.
   auto is_command = [&app](const std::string& word) {
