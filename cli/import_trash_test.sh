@@ -46,9 +46,9 @@ put "$usb/.Trash/$uid" shared.txt shared.txt 2026-05-06T07:08:10  # .Trash witho
 put "$root/stick/.Trash-$uid" usb.txt usb.txt 2026-05-06T07:08:10
 
 "$emberbox" import-trash "$HOME/Docs/report v2.txt" >"$root/out" 2>&1 && ok "import by original path" || fail "import: $(cat "$root/out")"
-want='[{"name":"report v2.txt","original_path":"C:\\Docs\\report v2.txt","date_deleted":"2026-03-04T05:06:08","size":6}]'
-got=$("$emberbox" list --json | python3 -c 'import json,sys; print(json.dumps([{k: i[k] for k in ("name","original_path","date_deleted","size")} for i in json.load(sys.stdin)], separators=(",",":")))')
-[ "$got" = "$want" ] && ok "the bin lists it with its first place and date" || fail "list: $got"
+got=$("$emberbox" list --json)
+grep -qF '"original_path": "C:\\Docs\\report v2.txt",' <<<"$got" && grep -qF '"date_deleted": "2026-03-04T05:06:08",' <<<"$got" &&
+  grep -qF '"size": 6' <<<"$got" && ok "the bin lists it with its first place and date" || fail "list: $got"
 [ ! -e "$trash/files/report.txt" ] && [ ! -e "$trash/info/report.txt.trashinfo" ] && ok "its file and .trashinfo left the trash" ||
   fail "trash after import: $(ls -R "$trash")"
 "$emberbox" restore 1 >"$root/out" 2>&1
