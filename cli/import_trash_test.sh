@@ -84,6 +84,11 @@ else
   echo "skip no second file system at /dev/shm for the cross-file-system case"
 fi
 
+# A name Windows cannot hold comes back as it was.
+put "$trash" odd "$HOME/Docs/what%3F%20now%3A.txt" 2026-05-06T07:08:10 odd
+"$emberbox" import-trash odd >"$root/out" 2>&1 && "$emberbox" restore 'what? now:.txt' >>"$root/out" 2>&1
+[ "$(cat "$HOME/Docs/what? now:.txt" 2>/dev/null)" = odd ] && ok "a name with ? and : is restored as it was" || fail "odd name: $(cat "$root/out")"
+
 "$emberbox" import-trash nothing-such >"$root/out" 2>&1
 [ $? = 1 ] && grep -q "nothing-such: not in the trash" "$root/out" && ok "an unknown item is told" || fail "unknown: $(cat "$root/out")"
 

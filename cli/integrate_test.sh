@@ -123,6 +123,10 @@ grep -qF -- "-e /bin/sh -c" "$root/terminal.log" && grep -qF -- "$self send -- $
 TERMINAL= setsid -w env PATH=/nonexistent "$emberbox" send --terminal -- "$root/stick/usb.txt" >"$root/out" 2>&1
 grep -q "no terminal emulator was found" "$root/out" && [ "$(cat "$root/stick/usb.txt")" = keep ] &&
   ok "no emulator: told, and the safe answer No" || fail "no emulator: $(cat "$root/out")"
+rm -f "$root/terminal.log"
+TERMINAL=$root/fake-terminal setsid -w "$emberbox" send --terminal -- >/dev/null 2>&1
+grep -qF -- "$self list" "$root/terminal.log" && ok "the application entry opened alone shows the bin in a window" ||
+  fail "entry alone: $(cat "$root/terminal.log" 2>/dev/null)"
 unset EMBERBOX_DRIVES
 
 "$emberbox" integrate off >"$root/out" 2>&1 || fail "off: $(cat "$root/out")"
