@@ -119,7 +119,7 @@ bool ReadInfo(const std::string& path, std::string* text) {
   text->assign(kLongestInfo + 1, '\0');
   in.read(text->data(), kLongestInfo + 1);
   text->resize(static_cast<size_t>(in.gcount()));
-  return true;
+  return text->size() <= static_cast<size_t>(kLongestInfo);
 }
 
 // The item's first place as a host path: absolute, or relative to its drive's top folder.
@@ -159,7 +159,8 @@ void ForgetDirectorySize(const Item& item) {
 
 enum class Outcome { kImported, kLeft };
 
-Outcome Import(const Item& item, const std::string& original, const platform::TrashInfo& info) {
+Outcome Import(intake::BinImport& bin, const Item& item, const std::string& original,
+              const platform::TrashInfo& info) {
   const std::string where = item.name + " (in " + item.trash->folder + ")";
   std::string windows_original, windows_item, error;
   if (!platform::HostToWindowsPath(original, &windows_original, &error)) {
@@ -177,7 +178,7 @@ Outcome Import(const Item& item, const std::string& original, const platform::Tr
                         static_cast<WORD>(info.deleted.minute), static_cast<WORD>(info.deleted.second), 0};
   FILETIME deleted{};
   SystemTimeToFileTime(&date, &deleted);
-  if (!intake::ImportToBin(windows_item, windows_original, deleted, &error)) {
+  if (!bin.Import(windows_item, windows_original, deleted, &error)) {
     std::cerr << "emberbox: " << where << ": " << error << "; left in the trash\n";
     return Outcome::kLeft;
   }
@@ -201,6 +202,7 @@ std::string Absolute(const std::string& path) {
 
 int ImportTrash(const std::vector<std::string>& wanted) {
   const std::vector<Trash> trashes = FindTrashes();
+  intake::BinImport bin;
   std::vector<bool> found(wanted.size(), false);
   int status = kExitOk;
   size_t imported = 0, left = 0;
@@ -227,13 +229,13 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       if (!chosen) continue;
       if (!parsed) {
         std::cerr << "emberbox: " << name << " (in " << trash.folder << "): "
-                  << (!has_info ? "it has no .trashinfo" : !readable ? "its .trashinfo cannot be read" : error)
+                  << (!has_info ? "it has no .trashinfo" : !readable ? "its .trashinfo cannot be read (or is far too large)" : error)
                   << "; left in the trash\n";
         ++left;
         status = kExitFailure;
         continue;
       }
-      if (Import(item, original, info) == Outcome::kImported) {
+      if (Import(bin, item, original, info) == Outcome::kImported) {
         ++imported;
       } else {
         ++left;

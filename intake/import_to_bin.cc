@@ -42,7 +42,22 @@ bool Stamp(const std::string& path, const FILETIME& time, FILETIME* before) {
 
 }  // namespace
 
+struct BinImport::Bin {
+  explicit Bin(const std::string& folder) : names(folder), pairs(folder + "\\" + store::kIndexFileName) {}
+  StoredNames names;
+  store::PairWriter pairs;
+};
+
+BinImport::BinImport() = default;
+BinImport::~BinImport() = default;
+
 bool ImportToBin(const std::string& path, const std::string& original, const FILETIME& deleted, std::string* error) {
+  BinImport import;
+  return import.Import(path, original, deleted, error);
+}
+
+bool BinImport::Import(const std::string& path, const std::string& original, const FILETIME& deleted,
+                       std::string* error) {
   const std::string from = store::TrimPath(original);
   char letter = 0;
   std::vector<std::string> components;
@@ -76,8 +91,15 @@ bool ImportToBin(const std::string& path, const std::string& original, const FIL
     store::PrepareBinFolders();
   }
 
-  StoredNames names(folder);
-  store::PairWriter pairs(folder + "\\" + store::kIndexFileName);
+  auto& bin = bins_[folder];
+  if (!bin) bin = std::make_unique<Bin>(folder);
+  StoredNames& names = bin->names;
+  store::PairWriter& pairs = bin->pairs;
+  // The lock is held for this item alone.
+  struct EndPairs {
+    store::PairWriter& pairs;
+    ~EndPairs() { pairs.End(); }
+  } end_pairs{pairs};
   if (!pairs.Begin([&names](std::string_view name) { names.Taken(name); })) {
     *error = "the index of the bin " + folder + " cannot be written now";
     return false;
@@ -104,6 +126,7 @@ bool ImportToBin(const std::string& path, const std::string& original, const FIL
                  : std::string("it cannot be moved into the bin: ") + platform::Win32ErrorMessage(why);
     return false;
   }
+  names.Taken(target.substr(folder.size() + 1));
   return true;
 }
 

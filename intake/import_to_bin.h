@@ -7,6 +7,8 @@
 // index's writers' lock, and the item moved after it; a failed move takes the pair back.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/base/windef.h"
@@ -19,5 +21,21 @@ namespace emberbox::intake {
 // deletion where the item can hold one (not a folder or a link, as in a send). False with a message
 // saying why when nothing was moved; the item and the index are then as they were.
 bool ImportToBin(const std::string& path, const std::string& original, const FILETIME& deleted, std::string* error);
+
+// An import of many items, one after the other, as ImportToBin each: a bin folder's names are read
+// once, at its first item, and its index's lock is held for one item at a time.
+class BinImport {
+ public:
+  BinImport();
+  ~BinImport();
+  BinImport(const BinImport&) = delete;
+  BinImport& operator=(const BinImport&) = delete;
+
+  bool Import(const std::string& path, const std::string& original, const FILETIME& deleted, std::string* error);
+
+ private:
+  struct Bin;
+  std::map<std::string, std::unique_ptr<Bin>> bins_;  // by bin folder
+};
 
 }  // namespace emberbox::intake

@@ -62,6 +62,26 @@ TEST(ImportToBinTest, MovesTheItemInUnderItsFirstPlaceAndDate) {
   EXPECT_EQ(ReadHostFile(machine.Host('D', "EMBERIZE/info.shr")), "d:\\Photos\\Album\r\nd:\\EMBERIZE\\d1\r\n");
 }
 
+TEST(ImportToBinTest, OneImportOfManyItemsGivesEachItsOwnName) {
+  TempMachine machine;
+  store::PrepareBinFolders();
+  MakeHostFolders(machine.Host('C', "Trash/files"));
+  BinImport import;
+  std::string error;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    WriteHostFile(machine.Host('C', std::string("Trash/files/") + name), name);
+    // Another sender takes a name between two items of the import.
+    if (name[0] == 'b') WriteHostFile(machine.Host('C', "EMBERIZE/C2.txt"), "theirs");
+    ASSERT_TRUE(import.Import(std::string("C:\\Trash\\files\\") + name, std::string("C:\\Docs\\") + name,
+                              LocalTime(2026, 1, 1, 0, 0, 0), &error))
+        << error;
+  }
+  EXPECT_EQ(ReadHostFile(machine.Host('C', "EMBERIZE/C1.txt")), "a.txt");
+  EXPECT_EQ(ReadHostFile(machine.Host('C', "EMBERIZE/C2.txt")), "theirs");
+  EXPECT_EQ(ReadHostFile(machine.Host('C', "EMBERIZE/C3.txt")), "b.txt");
+  EXPECT_EQ(ReadHostFile(machine.Host('C', "EMBERIZE/C4.txt")), "c.txt");
+}
+
 TEST(ImportToBinTest, RefusesAndLeavesEverythingAsItWas) {
   TempMachine machine;
   machine.AddDrive('R', "removable");
