@@ -67,6 +67,7 @@ bool IsPlainPath(std::string_view path) {
 bool DecodeTrashPath(std::string_view encoded, std::string* decoded) {
   decoded->clear();
   for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '\0') return false;
     if (encoded[i] != '%') {
       decoded->push_back(encoded[i]);
       continue;

@@ -31,7 +31,7 @@ struct TrashInfo {
 // Reads a ".trashinfo". False with a short reason ("no Path key", ...) when it is not a valid one.
 bool ParseTrashInfo(std::string_view text, TrashInfo* info, std::string* error);
 
-// Decodes %XX escapes. False for a broken escape or one that gives a NUL byte.
+// Decodes %XX escapes. False for a broken escape or a NUL byte, escaped or not.
 bool DecodeTrashPath(std::string_view encoded, std::string* decoded);
 
 // The text of "directorysizes" without the lines of trashed item `name` (a name in the trash, not
