@@ -42,9 +42,7 @@ struct Item {
   std::string name;  // its name in files/
 };
 
-bool IsFolder(const std::string& path, struct stat* st) {
-  return lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode);
-}
+bool IsFolder(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode); }
 
 std::string HomeTrash() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -159,8 +157,7 @@ void ForgetDirectorySize(const Item& item) {
 
 enum class Outcome { kImported, kLeft };
 
-Outcome Import(intake::BinImport& bin, const Item& item, const std::string& original,
-              const platform::TrashInfo& info) {
+Outcome Import(intake::BinImport& bin, const Item& item, const std::string& original, const platform::TrashInfo& info) {
   const std::string where = item.name + " (in " + item.trash->folder + ")";
   std::string windows_original, windows_item, error;
   if (!platform::HostToWindowsPath(original, &windows_original, &error)) {
@@ -173,9 +170,13 @@ Outcome Import(intake::BinImport& bin, const Item& item, const std::string& orig
     std::cerr << "emberbox: " << where << ": the trash is on no drive: " << error << "; left in the trash\n";
     return Outcome::kLeft;
   }
-  const SYSTEMTIME date{static_cast<WORD>(info.deleted.year), static_cast<WORD>(info.deleted.month), 0,
-                        static_cast<WORD>(info.deleted.day), static_cast<WORD>(info.deleted.hour),
-                        static_cast<WORD>(info.deleted.minute), static_cast<WORD>(info.deleted.second), 0};
+  SYSTEMTIME date{};
+  date.wYear = static_cast<WORD>(info.deleted.year);
+  date.wMonth = static_cast<WORD>(info.deleted.month);
+  date.wDay = static_cast<WORD>(info.deleted.day);
+  date.wHour = static_cast<WORD>(info.deleted.hour);
+  date.wMinute = static_cast<WORD>(info.deleted.minute);
+  date.wSecond = static_cast<WORD>(info.deleted.second);
   FILETIME deleted{};
   SystemTimeToFileTime(&date, &deleted);
   if (!bin.Import(windows_item, windows_original, deleted, &error)) {
@@ -219,8 +220,8 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       platform::TrashInfo info;
       const bool has_info = infos.count(name) > 0;
       const bool readable = has_info && ReadInfo(trash.folder + "/info/" + name + kInfoSuffix, &text);
-      const bool parsed = readable && platform::ParseTrashInfo(text, &info, &error) &&
-                          OriginalHostPath(item, info, &original, &error);
+      const bool parsed =
+          readable && platform::ParseTrashInfo(text, &info, &error) && OriginalHostPath(item, info, &original, &error);
       // Which of the named items this is: by its name in the trash, or by its first place.
       bool chosen = wanted.empty();
       for (size_t i = 0; i < wanted.size(); ++i) {
@@ -229,7 +230,9 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       if (!chosen) continue;
       if (!parsed) {
         std::cerr << "emberbox: " << name << " (in " << trash.folder << "): "
-                  << (!has_info ? "it has no .trashinfo" : !readable ? "its .trashinfo cannot be read (or is far too large)" : error)
+                  << (!has_info   ? "it has no .trashinfo"
+                      : !readable ? "its .trashinfo cannot be read (or is far too large)"
+                                  : error)
                   << "; left in the trash\n";
         ++left;
         status = kExitFailure;

@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -220,21 +220,40 @@ std::vector<Integration> Integrations(std::string* error) {
     return {};
   }
   const std::string data = DataHome();
-  std::vector<Integration> all;
-  Integration nautilus{"Nautilus script", data + "/nautilus/scripts/" + kMenuText, WholeFileState, InstallWholeFile,
-                       RemoveWholeFile, platform::NautilusScript(SendCommand()), 0755, true};
-  Integration dolphin{"Dolphin service menu", data + "/kio/servicemenus/emberbox-send.desktop", WholeFileState,
-                      InstallWholeFile, RemoveWholeFile, platform::DolphinServiceMenu(kMenuText, kIcon, exec), 0755};
-  Integration thunar{"Thunar custom action", ConfigHome() + "/Thunar/uca.xml", ThunarState, InstallThunar,
-                     RemoveThunar, "", 0644, false};
-  Integration entry{"Application entry", data + "/applications/emberbox.desktop", WholeFileState, InstallWholeFile,
-                    RemoveWholeFile,
-                    platform::BinDesktopEntry("Emberbox", kDescription, kIcon, exec), 0644};
-  all.push_back(nautilus);
-  all.push_back(dolphin);
-  all.push_back(thunar);
-  all.push_back(entry);
-  return all;
+  return {
+      {.what = "Nautilus script",
+       .path = data + "/nautilus/scripts/" + kMenuText,
+       .state = WholeFileState,
+       .install = InstallWholeFile,
+       .remove = RemoveWholeFile,
+       .text = platform::NautilusScript(SendCommand()),
+       .mode = 0755,
+       .script = true},
+      {.what = "Dolphin service menu",
+       .path = data + "/kio/servicemenus/emberbox-send.desktop",
+       .state = WholeFileState,
+       .install = InstallWholeFile,
+       .remove = RemoveWholeFile,
+       .text = platform::DolphinServiceMenu(kMenuText, kIcon, exec),
+       .mode = 0755,
+       .script = false},
+      {.what = "Thunar custom action",
+       .path = ConfigHome() + "/Thunar/uca.xml",
+       .state = ThunarState,
+       .install = InstallThunar,
+       .remove = RemoveThunar,
+       .text = "",
+       .mode = 0644,
+       .script = false},
+      {.what = "Application entry",
+       .path = data + "/applications/emberbox.desktop",
+       .state = WholeFileState,
+       .install = InstallWholeFile,
+       .remove = RemoveWholeFile,
+       .text = platform::BinDesktopEntry("Emberbox", kDescription, kIcon, exec),
+       .mode = 0644,
+       .script = false},
+  };
 }
 
 int Run(const std::string& mode) {
@@ -250,7 +269,9 @@ int Run(const std::string& mode) {
     if (mode == "status") {
       const State state = each.state(each, &detail);
       std::cout << each.what << ": "
-                << (state == State::kInstalled ? "installed" : state == State::kBroken ? "unknown" : "not installed")
+                << (state == State::kInstalled ? "installed"
+                    : state == State::kBroken  ? "unknown"
+                                               : "not installed")
                 << " (" << each.path << ")" << (detail.empty() ? "" : ": " + detail) << "\n";
       continue;
     }
@@ -273,7 +294,8 @@ int Run(const std::string& mode) {
 }  // namespace
 
 void AddIntegrateCommand(CLI::App& app, int& status) {
-  auto* cmd = app.add_subcommand("integrate", "Put \"Send to Emberbox\" into the desktop's file managers, or take it out");
+  auto* cmd =
+      app.add_subcommand("integrate", "Put \"Send to Emberbox\" into the desktop's file managers, or take it out");
   auto mode = std::make_shared<std::string>();
   cmd->add_option("MODE", *mode, "on, off or status")->required()->check(CLI::IsMember({"on", "off", "status"}));
   cmd->footer(

@@ -72,10 +72,9 @@ bool BinImport::Import(const std::string& path, const std::string& original, con
   const std::string root{letter, ':', '\\'};
   if (platform::UpperCase(store::GetFixedDrives()).find(letter) == std::string::npos) {
     const UINT type = GetDriveTypeA(root.c_str());
-    *error = type == DRIVE_NO_ROOT_DIR
-                 ? "its original drive " + root.substr(0, 2) + " is no drive of this machine"
-                 : "its original drive " + root.substr(0, 2) + " is a " + platform::DriveTypeName(type) +
-                       " drive, which has no bin";
+    *error = type == DRIVE_NO_ROOT_DIR ? "its original drive " + root.substr(0, 2) + " is no drive of this machine"
+                                       : "its original drive " + root.substr(0, 2) + " is a " +
+                                             platform::DriveTypeName(type) + " drive, which has no bin";
     return false;
   }
   if (store::IsInBinFolder(from)) {

@@ -41,8 +41,8 @@ TEST(ImportToBinTest, MovesTheItemInUnderItsFirstPlaceAndDate) {
   WriteHostFile(machine.Host('C', "EMBERIZE/C1.txt"), "already here");
   std::string error;
   // An odd second is rounded down to the two seconds the bin keeps, as a send does.
-  ASSERT_TRUE(ImportToBin("C:\\Trash\\files\\report.txt", "C:\\Docs\\report.txt", LocalTime(2026, 3, 4, 5, 6, 9),
-                          &error))
+  ASSERT_TRUE(
+      ImportToBin("C:\\Trash\\files\\report.txt", "C:\\Docs\\report.txt", LocalTime(2026, 3, 4, 5, 6, 9), &error))
       << error;
   EXPECT_FALSE(HostExists(machine.Host('C', "Trash/files/report.txt")));
   EXPECT_EQ(ReadHostFile(machine.Host('C', "EMBERIZE/C2.txt")), "kept");

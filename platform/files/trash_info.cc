@@ -34,8 +34,7 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 
 // "YYYY-MM-DDThh:mm:ss", a date that exists.
 bool ParseDate(std::string_view text, TrashDate* date) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':') {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
     return false;
   }
   if (!Digits(text, 0, 4, &date->year) || !Digits(text, 5, 2, &date->month) || !Digits(text, 8, 2, &date->day) ||

@@ -14,7 +14,8 @@ TEST(TrashInfoTest, ReadsWhatTrashProgramsWrite) {
   } cases[] = {
       {"[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2026-03-04T05:06:08\n", "/home/ada/notes.txt"},
       // gio and KDE encode blanks and non-ASCII; the path is bytes, UTF-8 or not.
-      {"[Trash Info]\nPath=/home/ada/My%20Notes%C3%A9%FF.txt\nDeletionDate=2026-03-04T05:06:08", "/home/ada/My Notes\xC3\xA9\xFF.txt"},
+      {"[Trash Info]\nPath=/home/ada/My%20Notes%C3%A9%FF.txt\nDeletionDate=2026-03-04T05:06:08",
+       "/home/ada/My Notes\xC3\xA9\xFF.txt"},
       // Relative to the drive's top folder; CR LF, comments, blanks around '=', other keys and groups.
       {"# written by hand\r\n[Trash Info]\r\nPath = Docs/a%25b\r\nX-Other=1\r\nDeletionDate= 2024-02-29T23:59:59\r\n"
        "[Other]\r\nPath=/elsewhere\r\n",
@@ -55,9 +56,11 @@ TEST(TrashInfoTest, RefusesWhatIsNotPlainlyATrashInfo) {
       {"[Trash Info]\nPath=\nDeletionDate=2026-03-04T05:06:08\n", "its Path is empty or holds . or .."},
       {"[Trash Info]\nPath=../etc/passwd\nDeletionDate=2026-03-04T05:06:08\n", "its Path is empty or holds . or .."},
       {"[Trash Info]\nPath=/a/%2E%2E/b\nDeletionDate=2026-03-04T05:06:08\n", "its Path is empty or holds . or .."},
-      {"[Trash Info]\nPath=/a\nDeletionDate=2026-02-29T05:06:08\n", "its DeletionDate is not a date YYYY-MM-DDThh:mm:ss"},
+      {"[Trash Info]\nPath=/a\nDeletionDate=2026-02-29T05:06:08\n",
+       "its DeletionDate is not a date YYYY-MM-DDThh:mm:ss"},
       {"[Trash Info]\nPath=/a\nDeletionDate=20260304T05:06:08\n", "its DeletionDate is not a date YYYY-MM-DDThh:mm:ss"},
-      {"[Trash Info]\nPath=/a\nDeletionDate=2026-03-04T24:00:00\n", "its DeletionDate is not a date YYYY-MM-DDThh:mm:ss"},
+      {"[Trash Info]\nPath=/a\nDeletionDate=2026-03-04T24:00:00\n",
+       "its DeletionDate is not a date YYYY-MM-DDThh:mm:ss"},
       {"[Trash Info]\nPath=/a\ngarbage\nDeletionDate=2026-03-04T05:06:08\n", "a line that is no key=value"},
       {"[Trash Info]\nPath=/a\0b\nDeletionDate=2026-03-04T05:06:08\n"sv, "it holds a NUL byte"},
   };
@@ -70,7 +73,8 @@ TEST(TrashInfoTest, RefusesWhatIsNotPlainlyATrashInfo) {
 }
 
 TEST(TrashInfoTest, RemovesOnlyTheNamedFoldersSize) {
-  const std::string_view text = "4096 1700000000 Old%20Photos\n12 1700000001 Old\n7 1700000002 Old%20Photos2\nbad line\n";
+  const std::string_view text =
+      "4096 1700000000 Old%20Photos\n12 1700000001 Old\n7 1700000002 Old%20Photos2\nbad line\n";
   bool removed = false;
   EXPECT_EQ(RemoveDirectorySize(text, "Old Photos", &removed),
             "12 1700000001 Old\n7 1700000002 Old%20Photos2\nbad line\n");

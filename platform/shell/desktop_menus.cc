@@ -19,8 +19,9 @@ bool HasLine(std::string_view text, std::string_view line) {
 }  // namespace
 
 std::string ShellQuote(std::string_view word) {
-  const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                             "0123456789/._-+,:@%=") == std::string_view::npos;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+,:@%=") == std::string_view::npos;
   if (plain) return std::string(word);
   std::string out = "'";
   for (char c : word) {

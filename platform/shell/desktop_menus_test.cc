@@ -42,7 +42,8 @@ TEST(DesktopMenusTest, ExecKeysQuoteByTheirOwnRules) {
 
 TEST(DesktopMenusTest, TextsCarryTheirMark) {
   const std::string script = NautilusScript({"/opt/My Apps/emberbox", "send", "--terminal"});
-  EXPECT_EQ(script, "#!/bin/sh\n" + std::string(kScriptMark) + "\nexec '/opt/My Apps/emberbox' send --terminal \"$@\"\n");
+  EXPECT_EQ(script,
+            "#!/bin/sh\n" + std::string(kScriptMark) + "\nexec '/opt/My Apps/emberbox' send --terminal \"$@\"\n");
   EXPECT_TRUE(HasScriptMark(script));
   EXPECT_FALSE(HasScriptMark("#!/bin/sh\n# Made by me, mentioning " + std::string(kScriptMark).substr(2) + "\n"));
   EXPECT_TRUE(HasDesktopMark(DolphinServiceMenu("Send to Emberbox", "user-trash", "e %F")));

@@ -14,7 +14,7 @@ struct Span {
 struct Scan {
   std::vector<Span> ours;
   size_t root_close = std::string_view::npos;  // offset of "</actions>"
-  Span empty_root;                               // "<actions/>", when the root is written so
+  Span empty_root;                             // "<actions/>", when the root is written so
   bool root_empty = false;
 };
 
@@ -23,7 +23,8 @@ bool IsNameChar(char c) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
     text.remove_prefix(1);
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
@@ -171,11 +172,20 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -247,7 +257,8 @@ bool PutThunarAction(std::string_view text, std::string_view unique_id, std::str
     while (indent > 0 && (before[indent - 1] == ' ' || before[indent - 1] == '\t')) --indent;
     if (indent == 0 || before[indent - 1] == '\n') {
       // "</actions>" starts its line: the action goes on the line before it.
-      *out = before.substr(0, indent) + std::string(action) + "\n" + before.substr(indent) + std::string(text.substr(at));
+      *out =
+          before.substr(0, indent) + std::string(action) + "\n" + before.substr(indent) + std::string(text.substr(at));
     } else {
       *out = before + "\n" + std::string(action) + "\n" + std::string(text.substr(at));
     }

@@ -41,7 +41,8 @@ TEST(ThunarActionsTest, PutAndRemoveLeaveTheUsersBytesAsTheyWere) {
   ASSERT_TRUE(FindThunarAction(with, kId, &found, &error)) << error;
   EXPECT_TRUE(found);
   const std::string tail = "</action>\n" + Ours() + "\n</actions>\n";
-  EXPECT_EQ(with.substr(0, std::string(kUserFile).size() - 11), std::string(kUserFile).substr(0, std::string(kUserFile).size() - 11));
+  EXPECT_EQ(with.substr(0, std::string(kUserFile).size() - 11),
+            std::string(kUserFile).substr(0, std::string(kUserFile).size() - 11));
   EXPECT_TRUE(with.ends_with(tail)) << with;
 
   // Putting it again replaces it: one action, with the new command.
@@ -77,7 +78,8 @@ TEST(ThunarActionsTest, PutsIntoRootsOfEveryShape) {
       {"<actions/>\n", "<actions>\nA\n</actions>\n"},
       {"<actions></actions>", "<actions>\nA\n</actions>"},
       {"<actions>\n  </actions>", "<actions>\nA\n  </actions>"},
-      {"<?xml version=\"1.0\"?>\r\n<actions>\r\n</actions>\r\n", "<?xml version=\"1.0\"?>\r\n<actions>\r\nA\n</actions>\r\n"},
+      {"<?xml version=\"1.0\"?>\r\n<actions>\r\n</actions>\r\n",
+       "<?xml version=\"1.0\"?>\r\n<actions>\r\nA\n</actions>\r\n"},
   };
   for (const auto& c : cases) {
     std::string out, error;
