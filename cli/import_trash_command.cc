@@ -125,7 +125,7 @@ bool OriginalHostPath(const Item& item, const platform::TrashInfo& info, std::st
   if (info.path[0] == '/') {
     *original = info.path;
   } else if (item.trash->top.empty()) {
-    *error = "its .trashinfo is broken: a relative Path in the home trash";
+    *error = "a relative Path in the home trash";
     return false;
   } else {
     *original = (item.trash->top == "/" ? "" : item.trash->top) + "/" + info.path;
@@ -152,6 +152,8 @@ void ForgetDirectorySize(const Item& item) {
       return;
     }
   }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) chmod(temporary.c_str(), st.st_mode & 07777);
   if (rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
 }
 
@@ -232,7 +234,7 @@ int ImportTrash(const std::vector<std::string>& wanted) {
         std::cerr << "emberbox: " << name << " (in " << trash.folder << "): "
                   << (!has_info   ? "it has no .trashinfo"
                       : !readable ? "its .trashinfo cannot be read (or is far too large)"
-                                  : error)
+                                  : "its .trashinfo is broken: " + error)
                   << "; left in the trash\n";
         ++left;
         status = kExitFailure;

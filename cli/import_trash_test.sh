@@ -55,7 +55,7 @@ grep -qF '"original_path": "C:\\Docs\\report v2.txt",' <<<"$got" && grep -qF '"d
 [ "$(cat "$HOME/Docs/report v2.txt" 2>/dev/null)" = report ] && ok "restore puts it where it was first" || fail "restore: $(cat "$root/out")"
 
 "$emberbox" import-trash >"$root/out" 2>"$root/err" && fail "import of all succeeded with items left" || ok "import of all: status 1, items left"
-for message in "broken.txt (in $trash): its DeletionDate is not a date" "noinfo.txt (in $trash): it has no .trashinfo" \
+for message in "broken.txt (in $trash): its .trashinfo is broken: its DeletionDate is not a date" "noinfo.txt (in $trash): it has no .trashinfo" \
   "outside.txt (in $trash): its original place /nowhere/outside.txt is on no drive" \
   "usb.txt (in $root/stick/.Trash-$uid): its original drive R: is a removable drive, which has no bin" "4 item(s) left in the trash."; do
   grep -qF "$message" "$root/err" && ok "told: $message" || fail "not told: $message in $(cat "$root/err")"

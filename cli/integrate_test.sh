@@ -88,7 +88,13 @@ sums=$(md5sum "$script" "$service" "$entry")
 [ "$(grep -c 'already installed' "$root/out")" = 4 ] && cmp -s "$uca" "$root/uca.once" && [ "$sums" = "$(md5sum "$script" "$service" "$entry")" ] &&
   ok "on twice installs once" || fail "on twice: $(cat "$root/out"); $(diff "$root/uca.once" "$uca")"
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': installed (' <<<"$status")" = 4 ] && ok "status: all installed" || fail "status: $status"
+[ "$(grep -c ': installed (' <<<"$status")" = 4 ] && ! grep -q "out of date" <<<"$status" && ok "status: all installed" ||
+  fail "status: $status"
+# Another emberbox (moved, or a second build) sees that the menus run the first one.
+mkdir "$root/other"
+cp "$emberbox" "$root/other/emberbox"
+[ "$("$root/other/emberbox" integrate status | grep -c "installed (.*out of date")" = 4 ] &&
+  ok "status from another emberbox: out of date" || fail "other: $("$root/other/emberbox" integrate status)"
 
 # The script as Nautilus runs it: in the current folder, with the selected names as arguments, one of
 # them looking like an option.
