@@ -21,5 +21,7 @@ void AddSendCommands(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
 void AddRegisterCommands(CLI::App& app, int& status);
 void AddShellCommands(CLI::App& app, int& status);
+void AddIntegrateCommand(CLI::App& app, int& status);
+void AddImportTrashCommand(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   AddRegCommand(app, status);
   AddRegisterCommands(app, status);
   AddShellCommands(app, status);
+  AddIntegrateCommand(app, status);
+  AddImportTrashCommand(app, status);
 
   // A mistyped command gets the nearest one suggested.
   auto is_command = [&app](const std::string& word) {

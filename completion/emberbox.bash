@@ -5,7 +5,7 @@ _emberbox() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   command=${COMP_WORDS[1]}
-  local commands="send list restore shred empty status icon options reg register unregister shell drives winpath"
+  local commands="send list restore shred empty status icon options reg register unregister shell integrate import-trash drives winpath"
   if [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -18,7 +18,7 @@ _emberbox() {
   esac
   local options
   case "$command" in
-    send) options="--yes --help"; [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
+    send) options="--yes --terminal --help"; [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     list) options="--json --sort --drive --name --all --help" ;;
     restore) options="--replace --recycled --to --dry-run --help" ;;
     shred) options="--yes --help" ;;
@@ -36,6 +36,9 @@ _emberbox() {
            [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     drives) options="--json --help" ;;
     winpath) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    integrate) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "on off status" -- "$cur")); return; }
+               options="--help" ;;
+    import-trash) options="--help"; [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     *) options="--help" ;;
   esac
   COMPREPLY=($(compgen -W "$options" -- "$cur"))
