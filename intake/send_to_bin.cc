@@ -135,6 +135,18 @@ std::vector<std::string> SplitExportBuffer(const char* buffer, int count) {
   return paths;
 }
 
+namespace {
+
+// True when `path` names a whole drive ("A:\", "A:", "A:\Docs\.."): never an item to send or shred.
+bool IsDriveRoot(const std::string& path) {
+  const std::string trimmed = store::TrimPath(path);
+  if (trimmed.size() <= 3) return true;
+  platform::ResolvedPath resolved;
+  return platform::ResolveWindowsPath(trimmed, &resolved) == ERROR_SUCCESS && resolved.is_root;
+}
+
+}  // namespace
+
 SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<std::string>& names, bool mapped) {
   SendPlan plan;
   const std::string fixed = Upper(store::GetFixedDrives());
@@ -143,6 +155,8 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
     const std::string& path = paths[i];
     const std::string drive = DrivePart(path);
     const char letter = drive.empty() ? '\0' : platform::UpperCase(drive[0]);
+    // A dropped drive is left alone: on a drive without a bin it would go to the shred run whole.
+    if (letter && IsDriveRoot(path)) continue;
     if (letter && std::isalpha(static_cast<unsigned char>(letter)) && fixed.find(letter) != std::string::npos) {
       // Already in a bin, by its name or by another way there (a trailing dot, "..", a link).
       if (Upper(path).compare(1, in_bin.size(), in_bin) == 0 || store::IsInBinFolder(store::TrimPath(path))) continue;

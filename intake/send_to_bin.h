@@ -21,6 +21,8 @@ struct SendPlan {
   std::vector<std::string> to_bin_names;  // their mapped names, when the source had a mapping
   std::vector<std::string> to_shred;      // trimmed paths on lettered drives without a bin
 };
+// Paths of drive roots, of the bin folders and what lies in them, and paths without a drive letter
+// are left out.
 SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<std::string>& names, bool mapped);
 
 // Sends the paths of a list (`from_list`) or of a data object (then asking first). True when the

@@ -58,7 +58,8 @@ TEST(ClassifyPathsTest, FixedToTheBinLetteredToTheShredTheRestIgnored) {
   machine.AddDrive('A', "removable");
   SendPlan plan = ClassifyPaths({"C:\\a.txt\t", " C:\\blank-first", "C:\\EMBERIZE\\C1.doc", "c:\\emberize\\x", "C:\\EMBERIZE",
                                  "A:\\b.txt", "\\\\server\\share\\x.doc", "relative\\x", "", "Q:\\nodrive",
-                                 "\\\\", "2:\\x.txt"},  // no drive letter: not shredded either
+                                 "\\\\", "2:\\x.txt",  // no drive letter: not shredded either
+                                 "A:\\", "A:", " a:\\ ", "A:\\b\\..", "C:\\", "C:\\.\\"},  // whole drives neither
                                 {}, false);
   EXPECT_EQ(plan.to_bin, std::vector<std::string>{"C:\\a.txt"});  // nor is the bin folder sent into itself
   EXPECT_EQ(plan.to_shred, (std::vector<std::string>{"A:\\b.txt", "Q:\\nodrive"}));
