@@ -49,6 +49,7 @@ struct ProcessWindows {
   std::vector<Listener> listeners;
   int wake_fd = -1;
   bool serving = false;
+  bool event_loop = false;  // an event loop of the process serves the listeners (ServeFromEventLoop)
   std::atomic<bool> serving_started{false};  // the serving thread runs our code (see EnsureListener)
   // Held while any window procedure of the process runs.
   std::recursive_mutex dispatch;
@@ -220,6 +221,7 @@ bool EnsureListener(ProcessWindows& state, const std::string& folder) {
     }
   }
   state.listeners.push_back({folder, fd, false});
+  if (state.event_loop) return true;  // the loop watches ListeningDescriptors()
   if (!state.serving) {
     std::thread(ServingThread, &state).detach();
     state.serving = true;
@@ -307,6 +309,44 @@ namespace emberbox::platform {
 
 using namespace windows;
 
+bool ServeFromEventLoop() {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  if (state.serving) return false;
+  state.event_loop = true;
+  return true;
+}
+
+std::vector<int> ListeningDescriptors() {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  std::vector<int> fds;
+  if (!state.event_loop) return fds;
+  for (const Listener& listener : state.listeners) fds.push_back(listener.fd);
+  return fds;
+}
+
+void ServeWaitingRequests(int descriptor) {
+  ProcessWindows& state = Process();
+  std::string folder;
+  bool retired = true;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const Listener& listener : state.listeners) {
+      if (listener.fd == descriptor) {
+        folder = listener.folder;
+        retired = listener.retired;
+      }
+    }
+  }
+  for (;;) {
+    int connection = AcceptConnection(descriptor);
+    if (connection < 0) break;
+    if (!retired) Serve(connection, folder);
+    close(connection);
+  }
+}
+
 HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProcedure procedure) {
   if (class_name.empty() || class_name.size() > kMaxClassName || class_name.find('\0') != std::string::npos ||
       title.find('\0') != std::string::npos || !procedure) {
@@ -328,6 +368,26 @@ HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProce
   state.windows.emplace(id, std::move(window));
   SetLastError(ERROR_SUCCESS);
   return WindowHandle(id);
+}
+
+BOOL SetWindowTitle(HWND window, std::string title) {
+  if (title.find('\0') != std::string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto it = state.windows.find(WindowId(window));
+  if (it == state.windows.end()) {
+    SetLastError(IsWindow(window) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  Window changed = it->second;
+  changed.title = std::move(title);
+  if (!PublishWindow(changed.folder, it->first, changed)) return FALSE;
+  it->second = std::move(changed);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL ListenForShellChanges(HWND window) {

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/windef.h"
 
@@ -100,12 +101,26 @@ inline constexpr std::chrono::milliseconds kDefaultSendMessageTimeout{2000};
 // (ERROR_INVALID_PARAMETER). Null, with the last error, when the window cannot be created.
 HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProcedure procedure);
 
+// Gives a window of this process a new title, published at once (FindWindowA and GetWindowTextA of
+// every process see it). A window of another process: ERROR_ACCESS_DENIED; a title with a NUL:
+// ERROR_INVALID_PARAMETER.
+BOOL SetWindowTitle(HWND window, std::string title);
+
 // Lets a window of this process receive shell change notifications (SHChangeNotify).
 // FALSE with ERROR_INVALID_WINDOW_HANDLE when it is not a window of this process.
 BOOL ListenForShellChanges(HWND window);
 
 // Sets how long SendMessageA waits for another process (tests shorten it) and returns the old value.
 std::chrono::milliseconds SetSendMessageTimeout(std::chrono::milliseconds timeout);
+
+// A process with an event loop of its own serves other processes' messages from that loop, on the
+// loop's thread, instead of from a serving thread: it calls ServeFromEventLoop before its first window
+// is made (false when a serving thread already runs), then, after making windows, watches each of
+// ListeningDescriptors() for reading and calls ServeWaitingRequests with one that is readable. A
+// listener of a machine the process left stays open (and answers nothing) until the process ends.
+bool ServeFromEventLoop();
+std::vector<int> ListeningDescriptors();
+void ServeWaitingRequests(int descriptor);
 
 // The folder of the machine's window registry.
 std::string WindowRegistryFolder();
