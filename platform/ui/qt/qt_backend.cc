@@ -55,7 +55,7 @@ QtBackend::~QtBackend() {
 
 int QtBackend::MessageBox(const MessageBoxRequest& request) {
   QMessageBox box(BoxIcon(request.type), QString::fromStdString(request.caption), BoxText(request.text),
-                  QMessageBox::NoButton, QApplication::activeWindow());
+                  QMessageBox::NoButton);
   std::map<QAbstractButton*, int> answers;
   const auto buttons = Buttons(request.type);
   QAbstractButton* escape = nullptr;
@@ -74,7 +74,8 @@ int QtBackend::MessageBox(const MessageBoxRequest& request) {
 }
 
 void QtBackend::Open(Form& form) {
-  auto* window = new FormWindow(form, QApplication::activeWindow());
+  // No parent: a window that goes while this one shows must not take it along.
+  auto* window = new FormWindow(form);
   Shown& shown = shown_[&form];
   shown.window = window;
   shown.handle = CreateQtWindow(form.name(), form.caption(), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
