@@ -4,6 +4,7 @@
 #include <QList>
 #include <QUrl>
 #include <QWidget>
+#include <utility>
 
 #include "explorer/shell_hooks.h"
 
@@ -20,7 +21,27 @@ QMimeData* DragDataOf(const Selection& selection) {
   return data;
 }
 
+namespace {
+
+// The URLs of the drag in progress, as read while it moved over a window. Under X11 the data of a drop
+// is fetched once more from the source at the drop itself, and that fetch can come back empty (seen
+// with sources driven through XTest); the drop then uses what the same drag carried a moment before.
+struct DragMemory {
+  const QMimeData* data = nullptr;
+  QList<QUrl> urls;
+};
+DragMemory& Remembered() {
+  static DragMemory memory;
+  return memory;
+}
+
+}  // namespace
+
 void DragOver(QDropEvent& event, const ShellItem* target) {
+  if (event.mimeData() && event.mimeData()->hasUrls()) {
+    const QList<QUrl> urls = event.mimeData()->urls();
+    if (!urls.isEmpty()) Remembered() = {event.mimeData(), urls};
+  }
   if (event.mimeData() && CurrentShellHooks().AcceptsDrop(target, *event.mimeData())) {
     // Offered as a copy: the bin moves the files itself, and no source is to delete anything after.
     event.setDropAction(Qt::CopyAction);
@@ -32,8 +53,15 @@ void DragOver(QDropEvent& event, const ShellItem* target) {
 
 void Dropped(QWidget& owner, QDropEvent& event, const ShellItem* target) {
   if (!event.mimeData()) return event.ignore();
+  const QMimeData* data = event.mimeData();
+  QMimeData remembered;
+  DragMemory memory = std::exchange(Remembered(), {});
+  if (data->urls().isEmpty() && memory.data == data && !memory.urls.isEmpty()) {
+    remembered.setUrls(memory.urls);
+    data = &remembered;
+  }
   // The source keeps nothing to delete: the bin moved the files itself.
-  if (CurrentShellHooks().Drop(owner, target, *event.mimeData(), owner.mapToGlobal(event.position().toPoint()))) {
+  if (CurrentShellHooks().Drop(owner, target, *data, owner.mapToGlobal(event.position().toPoint()))) {
     event.setDropAction(Qt::CopyAction);
     event.accept();
   } else {
