@@ -122,6 +122,14 @@ void Control::SetPicture(std::string picture) {
 
 void Control::Repaint() { Changed(Property::kRepaint); }
 
+void Control::Slide(int value) {
+  if (!enabled_) return;
+  SetPosition(value);
+  if (OnChange) OnChange(*this);
+}
+
+void Control::AddLayout(std::span<const ControlLayout> rows) { AddControls(*this, rows); }
+
 void Control::Click() {
   if (!enabled_) return;
   if (OnClick) OnClick(*this);

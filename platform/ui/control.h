@@ -62,6 +62,7 @@ struct ControlProperties {
   // images: what they show, as an icon location ("module path,-N", see module_resources.h) or an icon
   // name of the system image list ("dialog-question"); a toolkit backend draws it
   const char* picture = "";
+  int id = 0;  // the control's number in a dialog template (GetDlgItem); 0 for none
 };
 
 // One control of a layout, with the controls that sit on it.
@@ -127,6 +128,13 @@ class Control : public ControlProperties {
   // Raised by Click (a person's click, or a backend answering for one).
   std::function<void(Control& sender)> OnClick;
   void Click();
+  // A person moved a slider to `value`: its position is set, then OnChange raised. (SetPosition alone,
+  // as a program sets it, raises nothing.)
+  std::function<void(Control& sender)> OnChange;
+  void Slide(int value);
+
+  // Adds the controls of layout rows, each with the controls that sit on it.
+  void AddLayout(std::span<const ControlLayout> rows);
 
   // The form this control belongs to (itself for a form).
   Form* form();

@@ -33,6 +33,7 @@ struct Window {
   std::string folder;  // the registry the window is published in
   std::shared_ptr<const WindowProcedure> procedure;
   bool listens = false;
+  std::uint64_t parent = 0;  // a child window's; a child is published nowhere (its folder is empty)
 };
 
 struct Listener {
@@ -370,6 +371,36 @@ HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProce
   return WindowHandle(id);
 }
 
+HWND CreateChildWindow(HWND parent, WindowProcedure procedure) {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto owner = state.windows.find(WindowId(parent));
+  if (owner == state.windows.end() || !procedure) {
+    SetLastError(owner == state.windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (state.next_counter == 0) state.next_counter = static_cast<std::uint32_t>(std::random_device{}() & 0x7FFFFFFF) | 1;
+  std::uint64_t id = static_cast<std::uint64_t>(state.pid) << 32 | state.next_counter++;
+  state.windows.emplace(id, Window{"", "", "", std::make_shared<const WindowProcedure>(std::move(procedure)), false,
+                                   owner->first});
+  SetLastError(ERROR_SUCCESS);
+  return WindowHandle(id);
+}
+
+HWND CreateDetachedWindow(WindowProcedure procedure) {
+  if (!procedure) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  if (state.next_counter == 0) state.next_counter = static_cast<std::uint32_t>(std::random_device{}() & 0x7FFFFFFF) | 1;
+  std::uint64_t id = static_cast<std::uint64_t>(state.pid) << 32 | state.next_counter++;
+  state.windows.emplace(id, Window{"", "", "", std::make_shared<const WindowProcedure>(std::move(procedure)), false, 0});
+  SetLastError(ERROR_SUCCESS);
+  return WindowHandle(id);
+}
+
 BOOL SetWindowTitle(HWND window, std::string title) {
   if (title.find('\0') != std::string::npos) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -407,6 +438,17 @@ BOOL ListenForShellChanges(HWND window) {
 using namespace emberbox::platform;
 using namespace emberbox::platform::windows;
 
+HWND GetParent(HWND window) {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto it = state.windows.find(WindowId(window));
+  if (it == state.windows.end() || it->second.parent == 0) {
+    SetLastError(it == state.windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_SUCCESS);
+    return nullptr;
+  }
+  return WindowHandle(it->second.parent);
+}
+
 BOOL DestroyWindow(HWND window) {
   std::uint64_t id = WindowId(window);
   ProcessWindows& state = Process();
@@ -415,7 +457,7 @@ BOOL DestroyWindow(HWND window) {
     std::lock_guard lock(state.mutex);
     auto it = state.windows.find(id);
     if (it != state.windows.end()) {
-      unlink((it->second.folder + "/" + WindowFileName(id)).c_str());
+      if (!it->second.folder.empty()) unlink((it->second.folder + "/" + WindowFileName(id)).c_str());
       procedure = std::move(it->second.procedure);
       state.windows.erase(it);
     }

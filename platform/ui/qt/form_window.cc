@@ -117,7 +117,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       auto* slider = new QSlider(Qt::Horizontal, on);
       slider->setTickPosition(QSlider::TicksBelow);
       connect(slider, &QSlider::valueChanged, this, [this, &control](int value) {
-        if (!updating_) control.SetPosition(value);
+        if (!updating_) control.Slide(value);
       });
       widget = slider;
       break;
