@@ -1,6 +1,7 @@
 #include "explorer/browser_window.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDragMoveEvent>
@@ -106,7 +107,7 @@ BrowserWindow::BrowserWindow(Location location) : location_(std::move(location))
     if (const ShellItem* shell_item = view_->ItemOf(item)) Open(*shell_item);
   });
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
-  resize(640, 420);
+  resize(760, 440);
   handle_ = CreateShellWindow(*this, "CabinetWClass", Title(), [this] { Refresh(); });
   Browse(location_);
 }
@@ -138,7 +139,6 @@ void BrowserWindow::Browse(Location location) {
   QStringList headers;
   for (const std::string& column : columns) headers << QString::fromStdString(column);
   view_->setHeaderLabels(headers);
-  view_->header()->resizeSection(0, 220);
   Refresh();
 }
 
@@ -160,6 +160,9 @@ void BrowserWindow::Refresh() {
     row->setData(0, kItemRole, static_cast<int>(i));
     view_->addTopLevelItem(row);
   }
+  // Every column as wide as its header and its texts; the names at least a good part of the window.
+  for (int column = 0; column < view_->columnCount(); ++column) view_->resizeColumnToContents(column);
+  view_->setColumnWidth(0, std::max(view_->columnWidth(0), 220));
   if (error.empty()) statusBar()->showMessage(QString::number(items_.size()) + QStringLiteral(" object(s)"));
 }
 

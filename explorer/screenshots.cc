@@ -8,7 +8,9 @@
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
 #include "intake/confirm_send.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "restore/confirm_replace.h"
 #include "shred/progress_form.h"
@@ -40,7 +42,42 @@ class Writer {
   std::string failed_;
 };
 
+// A page of the kind a shell extension adds to a sheet, to picture the sheet host with.
+constexpr int kSamplePassesId = 101, kSampleKeepId = 102;
+constexpr WORD kSamplePageTemplate = 9001;
+using enum platform::ui::ControlKind;
+constexpr platform::ui::ControlLayout kSamplePageControls[] = {
+    {kLabel, "LPasses", {10, 12, 0, 0}, "Overwrite passes per file:"},
+    {kSlider, "TBPasses", {10, 30, 240, 30}, "", {.id = kSamplePassesId}},
+    {kCheckBox, "CBShowProgress", {10, 72, 240, 17}, "Show the progress window", {.id = kSampleKeepId}},
+};
+constexpr platform::ui::FormLayout kSamplePage{"TSamplePage", "General", 260, 110, kSamplePageControls};
+
+INT_PTR SamplePageProcedure(HWND page, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(page, kSamplePassesId, TBM_SETRANGE, TRUE, MAKELPARAM(1, 10));
+    SendDlgItemMessageA(page, kSamplePassesId, TBM_SETPOS, TRUE, 3);
+    SendDlgItemMessageA(page, kSampleKeepId, BM_SETCHECK, BST_CHECKED, 0);
+    return TRUE;
+  }
+  if (message == WM_HSCROLL) SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return FALSE;
+}
+
 }  // namespace
+
+void ShowSamplePropertySheet() {
+  const std::string module = platform::ui::ModulePathOf(reinterpret_cast<const void*>(&PropertySheetA));
+  HMODULE handle = GetModuleHandleA(module.c_str());
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), kSamplePageTemplate, &kSamplePage);
+  PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_DEFAULT, handle, MAKEINTRESOURCEA(kSamplePageTemplate), nullptr,
+                      nullptr, SamplePageProcedure, 0, nullptr, nullptr};
+  HPROPSHEETPAGE made = CreatePropertySheetPageA(&page);
+  if (!made) return;
+  PROPSHEETHEADERA header{sizeof(PROPSHEETHEADERA), PSH_PROPTITLE, nullptr, nullptr, nullptr, "Emberbox", 1, 0, &made};
+  PropertySheetA(&header);
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), kSamplePageTemplate, nullptr);
+}
 
 bool WriteScreenshots(const std::string& folder, std::string* error) {
   auto* backend = dynamic_cast<platform::ui::qt::QtBackend*>(&platform::ui::CurrentBackend());
@@ -99,6 +136,10 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
     name = "message-box";
     MessageBoxA(nullptr, "Are you sure you want to shred all items in the Emberbox?", "Confirm Shred",
                 MB_YESNO | MB_ICONQUESTION);
+  }
+  {
+    name = "property-sheet";
+    ShowSamplePropertySheet();
   }
   backend->on_dialog_shown = {};
   {

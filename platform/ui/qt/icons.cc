@@ -19,7 +19,8 @@ QIcon StyleIcon(std::string_view name) {
   QStyle* style = QApplication::style();
   if (name.starts_with("user-trash")) return style->standardIcon(QStyle::SP_TrashIcon);
   if (name.starts_with("folder")) return style->standardIcon(QStyle::SP_DirIcon);
-  if (name == "computer" || name.starts_with("drive")) return style->standardIcon(QStyle::SP_DriveHDIcon);
+  if (name == "computer") return style->standardIcon(QStyle::SP_ComputerIcon);
+  if (name.starts_with("drive")) return style->standardIcon(QStyle::SP_DriveHDIcon);
   if (name == "dialog-question") return style->standardIcon(QStyle::SP_MessageBoxQuestion);
   if (name == "dialog-warning") return style->standardIcon(QStyle::SP_MessageBoxWarning);
   if (name == "dialog-error") return style->standardIcon(QStyle::SP_MessageBoxCritical);
