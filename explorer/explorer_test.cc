@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -20,7 +22,9 @@
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
 #include "intake/confirm_send.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/window_serving.h"
 #include "restore/confirm_replace.h"
@@ -186,6 +190,70 @@ TEST_F(ExplorerTest, TheProgressWindowFollowsAShredAndStaysResponsive) {
   EXPECT_EQ(totals, (std::vector<int>{1, 2, 3}));
   EXPECT_GT(ticks, 0);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(testing::HostExists(machine_.Host('C', "f" + std::to_string(i) + ".txt")));
+}
+
+// A page of the test's own: a trackbar whose position Apply stores.
+constexpr int kPassesId = 101;
+constexpr platform::ui::ControlLayout kPageControls[] = {
+    {platform::ui::ControlKind::kLabel, "LPasses", {8, 8, 0, 0}, "Passes:"},
+    {platform::ui::ControlKind::kSlider, "TBPasses", {8, 24, 200, 30}, "", {.id = kPassesId}},
+};
+constexpr platform::ui::FormLayout kPageLayout{"TestPage", "Shredding", 220, 70, kPageControls};
+int stored_passes = 0;
+
+INT_PTR PageProcedure(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(page, kPassesId, TBM_SETRANGE, TRUE, MAKELPARAM(1, 10));
+    SendDlgItemMessageA(page, kPassesId, TBM_SETPOS, TRUE, stored_passes);
+  } else if (message == WM_HSCROLL) {
+    SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  } else if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lparam)->code == PSN_APPLY) {
+    stored_passes = static_cast<int>(SendDlgItemMessageA(page, kPassesId, TBM_GETPOS, 0, 0));
+  }
+  return TRUE;
+}
+
+TEST_F(ExplorerTest, APropertySheetShowsItsPageAsATabAndAppliesWhatIsSlid) {
+  const std::string module = platform::ui::ModulePathOf(reinterpret_cast<const void*>(&PropertySheetA));
+  HMODULE handle = GetModuleHandleA(module.c_str());
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), 9001, &kPageLayout);
+  struct Case {
+    const char* close;
+    INT_PTR result;
+    int stored;
+  };
+  // Slid to 7 and applied; slid on to 9 and then: OK stores it, Cancel keeps the applied 7.
+  for (const Case& c : {Case{"OK", 1, 9}, Case{"Cancel", 1, 7}}) {
+    stored_passes = 3;
+    PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_DEFAULT, handle, MAKEINTRESOURCEA(9001), nullptr, nullptr,
+                        PageProcedure, 0, nullptr, nullptr};
+    HPROPSHEETPAGE made = CreatePropertySheetPageA(&page);
+    ASSERT_NE(made, nullptr);
+    PROPSHEETHEADERA header{sizeof(PROPSHEETHEADERA), PSH_PROPTITLE, nullptr, nullptr, nullptr, "Emberbox", 1, 0, &made};
+    backend_->on_dialog_shown = [&](QDialog& sheet) {
+      EXPECT_EQ(sheet.windowTitle().toStdString(), "Emberbox Properties");
+      auto* tabs = sheet.findChild<QTabWidget*>("Pages");
+      ASSERT_NE(tabs, nullptr);
+      EXPECT_EQ(tabs->tabText(0).toStdString(), "Shredding");
+      auto* slider = sheet.findChild<QSlider*>("TBPasses");
+      auto* apply = sheet.findChild<QPushButton*>("BApply");
+      ASSERT_TRUE(slider && apply);
+      EXPECT_EQ(slider->value(), 3);
+      EXPECT_FALSE(apply->isEnabled());
+      slider->setValue(7);
+      EXPECT_TRUE(apply->isEnabled());
+      apply->click();
+      EXPECT_EQ(stored_passes, 7);
+      EXPECT_FALSE(apply->isEnabled());
+      slider->setValue(9);
+      for (QPushButton* push : sheet.findChildren<QPushButton*>()) {
+        if (push->text() == c.close) push->click();
+      }
+    };
+    EXPECT_EQ(PropertySheetA(&header), c.result) << c.close;
+    EXPECT_EQ(stored_passes, c.stored) << c.close;
+  }
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), 9001, nullptr);
 }
 
 // The bin's desktop item and its current icon.
