@@ -11,7 +11,7 @@ namespace {
 using enum platform::ui::ControlKind;
 
 constexpr platform::ui::ControlLayout kControls[] = {
-    {kImage, "Image1", {17, 13, 34, 40}},
+    {kImage, "Image1", {17, 13, 34, 40}, "", {.picture = "user-trash-full"}},
     {kLabel, "LCaption", {62, 16, 360, 63}, "", {.auto_size = false}},
     {kButton, "BOK", {258, 94, 81, 27}, "&Yes", {.modal_result = platform::ui::mrYes, .is_default = true}},
     {kButton, "BCancel", {349, 94, 81, 27}, "&No", {.modal_result = platform::ui::mrNo, .is_cancel = true}},

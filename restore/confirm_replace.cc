@@ -5,6 +5,7 @@
 #include "platform/files/file_time.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/find_file.h"
+#include "platform/shell/shell_file_info.h"
 #include "store/index_file.h"
 
 namespace emberbox::restore {
@@ -14,7 +15,7 @@ namespace {
 using enum platform::ui::ControlKind;
 
 constexpr platform::ui::ControlLayout kControls[] = {
-    {kImage, "Image1", {15, 9, 34, 34}},
+    {kImage, "Image1", {15, 9, 34, 34}, "", {.picture = "folder"}},
     {kLabel, "LThis", {60, 9, 328, 34}, "This folder already contains a file called", {.auto_size = false}},
     {kLabel, "Label1", {60, 57, 0, 0}, "Would you like to replace the existing file"},
     {kImage, "IFirst", {81, 81, 34, 34}},
@@ -72,6 +73,10 @@ bool ConfirmReplace(const std::string& existing, const std::string& stored) {
   dialog.LThis.SetCaption("This folder already contains a file called " + existing);
   dialog.LBytes1.SetCaption(Bytes(existing));
   dialog.LBytes2.SetCaption(Bytes(stored));
+  // Both files show the icon of the existing one's type: they are the same file in two versions.
+  const std::string picture = platform::LookOfName(existing, false).icon_name;
+  dialog["IFirst"].SetPicture(picture);
+  dialog["ISecond"].SetPicture(picture);
   if (auto date = GetFileDate(existing)) {
     if (std::string text = LongDateTime(*date, ",  "); !text.empty()) dialog.LModified1.SetCaption(text);
   }

@@ -7,7 +7,7 @@ namespace {
 using enum platform::ui::ControlKind;
 
 constexpr platform::ui::ControlLayout kPanelControls[] = {
-    {kImage, "Image1", {18, 15, 34, 34}},
+    {kImage, "Image1", {18, 15, 34, 34}, "", {.picture = "user-trash-full"}},
     {kLabel, "Label1", {69, 21, 134, 24}, "Emberizing ...", {.font = {0, 19, true}}},
     {kLabel, "Label2", {21, 63, 56, 13}, "Current file: "},
     {kLabel, "LCFile", {87, 63, 286, 13}, "", {.auto_size = false}},

@@ -25,4 +25,11 @@ for ((i = 0; i < ${#layers[@]}; ++i)); do
     fi
   done
 done
+# Qt is the desktop shell's and its window backend's alone.
+qt_users=$(cd "$source" && grep -rlE '^#include <Q[A-Za-z]*>' --include='*.cc' --include='*.h' . |
+  grep -v -E '^\./(explorer|platform/ui/qt)/' | grep -v -E '^\./build')
+if [ -n "$qt_users" ]; then
+  echo "FAIL Qt included outside platform/ui/qt and explorer: $qt_users"
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ] && echo "ok: ${#layers[@]} layers, each sees only itself and the layers below"

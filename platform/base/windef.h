@@ -29,6 +29,9 @@ using PLONG = LONG*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
 
 // Access rights: the standard right to delete an object (files, registry keys), the generic rights
 // every kind of object maps to its own, and the rights on a file's data.

@@ -14,6 +14,7 @@ void AddControls(Control& parent, std::span<const ControlLayout> rows) {
   for (const ControlLayout& row : rows) {
     Control* control = parent.Add(row.kind, row.name, row.bounds, row.caption);
     static_cast<ControlProperties&>(*control) = row.properties;
+    if (row.properties.picture) control->SetPicture(row.properties.picture);
     AddControls(*control, row.children);
   }
 }
@@ -113,7 +114,21 @@ void Control::SetEnabled(bool value) {
   Changed(Property::kEnabled);
 }
 
+void Control::SetPicture(std::string picture) {
+  if (picture == picture_) return;
+  picture_ = std::move(picture);
+  Changed(Property::kPicture);
+}
+
 void Control::Repaint() { Changed(Property::kRepaint); }
+
+void Control::Slide(int value) {
+  if (!enabled_) return;
+  SetPosition(value);
+  if (OnChange) OnChange(*this);
+}
+
+void Control::AddLayout(std::span<const ControlLayout> rows) { AddControls(*this, rows); }
 
 void Control::Click() {
   if (!enabled_) return;

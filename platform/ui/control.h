@@ -45,7 +45,7 @@ struct Font {
 };
 
 // What changed on a control, as a backend is told.
-enum class Property { kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnabled, kRepaint };
+enum class Property { kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnabled, kRepaint, kPicture };
 
 // Modal results, as Win32 numbers them.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
@@ -59,6 +59,10 @@ struct ControlProperties {
   int modal_result = mrNone;  // buttons: what clicking one makes of a modal form
   bool is_default = false;    // buttons: taken by Enter
   bool is_cancel = false;     // buttons: taken by Escape
+  // images: what they show, as an icon location ("module path,-N", see module_resources.h) or an icon
+  // name of the system image list ("dialog-question"); a toolkit backend draws it
+  const char* picture = "";
+  int id = 0;  // the control's number in a dialog template (GetDlgItem); 0 for none
 };
 
 // One control of a layout, with the controls that sit on it.
@@ -116,12 +120,21 @@ class Control : public ControlProperties {
   void SetVisible(bool value);
   bool enabled() const { return enabled_; }
   void SetEnabled(bool value);
+  const std::string& picture() const { return picture_; }
+  void SetPicture(std::string picture);
   // Shows the control's current state at once, without waiting for the next paint.
   void Repaint();
 
   // Raised by Click (a person's click, or a backend answering for one).
   std::function<void(Control& sender)> OnClick;
   void Click();
+  // A person moved a slider to `value`: its position is set, then OnChange raised. (SetPosition alone,
+  // as a program sets it, raises nothing.)
+  std::function<void(Control& sender)> OnChange;
+  void Slide(int value);
+
+  // Adds the controls of layout rows, each with the controls that sit on it.
+  void AddLayout(std::span<const ControlLayout> rows);
 
   // The form this control belongs to (itself for a form).
   Form* form();
@@ -134,6 +147,7 @@ class Control : public ControlProperties {
   ControlKind kind_;
   std::string name_;
   std::string caption_;
+  std::string picture_;
   Control* parent_ = nullptr;
   std::vector<std::unique_ptr<Control>> children_;
   int min_ = 0, max_ = 100, position_ = 0;

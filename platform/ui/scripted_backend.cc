@@ -85,6 +85,7 @@ void ScriptedBackend::ControlChanged(Control& control, Property property) {
     case Property::kVisible: Record("visible", form_name, control.name(), "", control.visible()); break;
     case Property::kEnabled: Record("enabled", form_name, control.name(), "", control.enabled()); break;
     case Property::kRepaint: Record("repaint", form_name, control.name(), control.caption(), 0); break;
+    case Property::kPicture: Record("picture", form_name, control.name(), control.picture(), 0); break;
   }
 }
 

@@ -33,6 +33,7 @@ struct Window {
   std::string folder;  // the registry the window is published in
   std::shared_ptr<const WindowProcedure> procedure;
   bool listens = false;
+  std::uint64_t parent = 0;  // a child window's; a child is published nowhere (its folder is empty)
 };
 
 struct Listener {
@@ -49,6 +50,7 @@ struct ProcessWindows {
   std::vector<Listener> listeners;
   int wake_fd = -1;
   bool serving = false;
+  bool event_loop = false;  // an event loop of the process serves the listeners (ServeFromEventLoop)
   std::atomic<bool> serving_started{false};  // the serving thread runs our code (see EnsureListener)
   // Held while any window procedure of the process runs.
   std::recursive_mutex dispatch;
@@ -220,6 +222,7 @@ bool EnsureListener(ProcessWindows& state, const std::string& folder) {
     }
   }
   state.listeners.push_back({folder, fd, false});
+  if (state.event_loop) return true;  // the loop watches ListeningDescriptors()
   if (!state.serving) {
     std::thread(ServingThread, &state).detach();
     state.serving = true;
@@ -307,6 +310,44 @@ namespace emberbox::platform {
 
 using namespace windows;
 
+bool ServeFromEventLoop() {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  if (state.serving) return false;
+  state.event_loop = true;
+  return true;
+}
+
+std::vector<int> ListeningDescriptors() {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  std::vector<int> fds;
+  if (!state.event_loop) return fds;
+  for (const Listener& listener : state.listeners) fds.push_back(listener.fd);
+  return fds;
+}
+
+void ServeWaitingRequests(int descriptor) {
+  ProcessWindows& state = Process();
+  std::string folder;
+  bool retired = true;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const Listener& listener : state.listeners) {
+      if (listener.fd == descriptor) {
+        folder = listener.folder;
+        retired = listener.retired;
+      }
+    }
+  }
+  for (;;) {
+    int connection = AcceptConnection(descriptor);
+    if (connection < 0) break;
+    if (!retired) Serve(connection, folder);
+    close(connection);
+  }
+}
+
 HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProcedure procedure) {
   if (class_name.empty() || class_name.size() > kMaxClassName || class_name.find('\0') != std::string::npos ||
       title.find('\0') != std::string::npos || !procedure) {
@@ -330,6 +371,56 @@ HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProce
   return WindowHandle(id);
 }
 
+HWND CreateChildWindow(HWND parent, WindowProcedure procedure) {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto owner = state.windows.find(WindowId(parent));
+  if (owner == state.windows.end() || !procedure) {
+    SetLastError(owner == state.windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (state.next_counter == 0) state.next_counter = static_cast<std::uint32_t>(std::random_device{}() & 0x7FFFFFFF) | 1;
+  std::uint64_t id = static_cast<std::uint64_t>(state.pid) << 32 | state.next_counter++;
+  state.windows.emplace(id, Window{"", "", "", std::make_shared<const WindowProcedure>(std::move(procedure)), false,
+                                   owner->first});
+  SetLastError(ERROR_SUCCESS);
+  return WindowHandle(id);
+}
+
+HWND CreateDetachedWindow(WindowProcedure procedure) {
+  if (!procedure) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  if (state.next_counter == 0) state.next_counter = static_cast<std::uint32_t>(std::random_device{}() & 0x7FFFFFFF) | 1;
+  std::uint64_t id = static_cast<std::uint64_t>(state.pid) << 32 | state.next_counter++;
+  state.windows.emplace(id, Window{"", "", "", std::make_shared<const WindowProcedure>(std::move(procedure)), false, 0});
+  SetLastError(ERROR_SUCCESS);
+  return WindowHandle(id);
+}
+
+BOOL SetWindowTitle(HWND window, std::string title) {
+  if (title.find('\0') != std::string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto it = state.windows.find(WindowId(window));
+  if (it == state.windows.end()) {
+    SetLastError(IsWindow(window) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  Window changed = it->second;
+  changed.title = std::move(title);
+  if (!PublishWindow(changed.folder, it->first, changed)) return FALSE;
+  it->second = std::move(changed);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL ListenForShellChanges(HWND window) {
   ProcessWindows& state = Process();
   std::lock_guard lock(state.mutex);
@@ -347,6 +438,17 @@ BOOL ListenForShellChanges(HWND window) {
 using namespace emberbox::platform;
 using namespace emberbox::platform::windows;
 
+HWND GetParent(HWND window) {
+  ProcessWindows& state = Process();
+  std::lock_guard lock(state.mutex);
+  auto it = state.windows.find(WindowId(window));
+  if (it == state.windows.end() || it->second.parent == 0) {
+    SetLastError(it == state.windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_SUCCESS);
+    return nullptr;
+  }
+  return WindowHandle(it->second.parent);
+}
+
 BOOL DestroyWindow(HWND window) {
   std::uint64_t id = WindowId(window);
   ProcessWindows& state = Process();
@@ -355,7 +457,7 @@ BOOL DestroyWindow(HWND window) {
     std::lock_guard lock(state.mutex);
     auto it = state.windows.find(id);
     if (it != state.windows.end()) {
-      unlink((it->second.folder + "/" + WindowFileName(id)).c_str());
+      if (!it->second.folder.empty()) unlink((it->second.folder + "/" + WindowFileName(id)).c_str());
       procedure = std::move(it->second.procedure);
       state.windows.erase(it);
     }

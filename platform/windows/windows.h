@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/windef.h"
 
@@ -71,6 +72,10 @@ BOOL IsWindow(HWND window);
 // (before or while the message is handled), 0 with ERROR_INVALID_WINDOW_HANDLE.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The parent of a child window (CreateChildWindow); null for a top-level window, or with
+// ERROR_INVALID_WINDOW_HANDLE for one that is not a window of the calling process.
+HWND GetParent(HWND window);
+
 // Destroys a window of the calling process: it leaves the registry, then its procedure gets WM_DESTROY.
 // A window of another process: ERROR_ACCESS_DENIED.
 BOOL DestroyWindow(HWND window);
@@ -100,12 +105,34 @@ inline constexpr std::chrono::milliseconds kDefaultSendMessageTimeout{2000};
 // (ERROR_INVALID_PARAMETER). Null, with the last error, when the window cannot be created.
 HWND CreateTopLevelWindow(std::string class_name, std::string title, WindowProcedure procedure);
 
+// Makes a child window of window `parent` of this process (the pages and controls of a dialog): it has
+// a procedure that SendMessageA reaches from this process, and is published nowhere, so no other
+// process finds or messages it. Null with ERROR_INVALID_WINDOW_HANDLE when `parent` is no window of
+// this process. CreateDetachedWindow makes such a window with no parent (a dialog that is no top-level
+// window of the machine). Both are destroyed with DestroyWindow.
+HWND CreateChildWindow(HWND parent, WindowProcedure procedure);
+HWND CreateDetachedWindow(WindowProcedure procedure);
+
+// Gives a window of this process a new title, published at once (FindWindowA and GetWindowTextA of
+// every process see it). A window of another process: ERROR_ACCESS_DENIED; a title with a NUL:
+// ERROR_INVALID_PARAMETER.
+BOOL SetWindowTitle(HWND window, std::string title);
+
 // Lets a window of this process receive shell change notifications (SHChangeNotify).
 // FALSE with ERROR_INVALID_WINDOW_HANDLE when it is not a window of this process.
 BOOL ListenForShellChanges(HWND window);
 
 // Sets how long SendMessageA waits for another process (tests shorten it) and returns the old value.
 std::chrono::milliseconds SetSendMessageTimeout(std::chrono::milliseconds timeout);
+
+// A process with an event loop of its own serves other processes' messages from that loop, on the
+// loop's thread, instead of from a serving thread: it calls ServeFromEventLoop before its first window
+// is made (false when a serving thread already runs), then, after making windows, watches each of
+// ListeningDescriptors() for reading and calls ServeWaitingRequests with one that is readable. A
+// listener of a machine the process left stays open (and answers nothing) until the process ends.
+bool ServeFromEventLoop();
+std::vector<int> ListeningDescriptors();
+void ServeWaitingRequests(int descriptor);
 
 // The folder of the machine's window registry.
 std::string WindowRegistryFolder();

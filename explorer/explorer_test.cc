@@ -1,0 +1,335 @@
+// The explorer and the Qt backend, driven as a person would: the system's dialogs as Qt windows, the
+// desktop's bin icon following sends from another process, and files dropped onto the bin icon.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "explorer/bin_actions.h"
+#include "explorer/desktop_window.h"
+#include "explorer/item_sources.h"
+#include "intake/confirm_send.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/window_serving.h"
+#include "restore/confirm_replace.h"
+#include "shred/progress_form.h"
+#include "shred/shred_run.h"
+#include "testing/temp_machine.h"
+#include "view/bin_rows.h"
+
+namespace emberbox::explorer {
+namespace {
+
+using platform::ui::qt::QtBackend;
+
+// One application for the whole program, drawn offscreen unless told otherwise.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    platform::ui::qt::ServeWindowsFromQt();
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "explorer_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Handles events until `done` holds or `limit` has passed; returns whether it holds.
+template <typename Condition>
+bool SpinUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class ExplorerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("EMBERBOX_MODULE", EMBERBOX_MODULE_PATH, 1);
+    auto backend = std::make_unique<QtBackend>();
+    backend_ = backend.get();
+    platform::ui::SetBackend(std::move(backend));
+  }
+  void TearDown() override {
+    platform::ui::SetBackend(nullptr);
+    unsetenv("EMBERBOX_MODULE");
+  }
+
+  // Answers the next dialogs by clicking the button called (object name) or labelled `button`, after
+  // recording what they showed.
+  void AnswerWith(std::string button) {
+    backend_->on_dialog_shown = [this, button](QDialog& dialog) {
+      shown_.title = dialog.windowTitle().toStdString();
+      shown_.texts.clear();
+      for (QLabel* label : dialog.findChildren<QLabel*>()) shown_.texts.push_back(label->text().toStdString());
+      shown_.default_button.clear();
+      for (QPushButton* push : dialog.findChildren<QPushButton*>()) {
+        if (push->isDefault()) shown_.default_button = push->text().toStdString();
+      }
+      for (QPushButton* push : dialog.findChildren<QPushButton*>()) {
+        if (push->objectName().toStdString() == button || push->text().remove('&').toStdString() == button) {
+          push->click();
+          return;
+        }
+      }
+      ADD_FAILURE() << "no button " << button << " in " << shown_.title;
+      dialog.reject();
+    };
+  }
+  bool Showed(const std::string& text) const {
+    return std::find(shown_.texts.begin(), shown_.texts.end(), text) != shown_.texts.end();
+  }
+
+  testing::TempMachine machine_;
+  QtBackend* backend_ = nullptr;
+  struct {
+    std::string title;
+    std::vector<std::string> texts;
+    std::string default_button;
+  } shown_;
+};
+
+TEST_F(ExplorerTest, TheSendQuestionShowsItsTextsAndIsAnsweredByItsButtons) {
+  struct Case {
+    const char* button;
+    bool answer;
+  };
+  for (const Case& c : {Case{"BOK", true}, Case{"BCancel", false}}) {
+    AnswerWith(c.button);
+    EXPECT_EQ(intake::ConfirmSend({"C:\\Docs\\report.doc"}, {}), c.answer) << c.button;
+    EXPECT_EQ(shown_.title, "Send to Emberbox?");
+    EXPECT_TRUE(Showed("Are you sure you want to send 'report.doc' to the Emberbox?"));
+    EXPECT_EQ(shown_.default_button, "&Yes");
+  }
+}
+
+TEST_F(ExplorerTest, TheReplaceDialogNamesTheFileInItsHostFormAndShowsBothSizes) {
+  testing::WriteHostFile(machine_.Host('C', "a.txt"), "12345");
+  testing::WriteHostFile(machine_.Host('C', "b.txt"), "123");
+  AnswerWith("BNo");
+  EXPECT_FALSE(restore::ConfirmReplace("C:\\a.txt", "C:\\b.txt"));
+  EXPECT_EQ(shown_.title, "Confirm File Replace");
+  EXPECT_TRUE(Showed("This folder already contains a file called C:\\a.txt"));
+  EXPECT_TRUE(Showed("5 bytes"));
+  EXPECT_TRUE(Showed("3 bytes"));
+  AnswerWith("Yes");
+  EXPECT_TRUE(restore::ConfirmReplace("C:\\a.txt", "C:\\b.txt"));
+}
+
+TEST_F(ExplorerTest, MessageBoxesHaveTheirButtonsAndDefaultAndAnswerAsClicked) {
+  struct Case {
+    UINT type;
+    const char* click;
+    int answer;
+    const char* default_button;
+  };
+  for (const Case& c : {Case{MB_YESNO | MB_ICONQUESTION, "No", IDNO, "&Yes"},
+                        Case{MB_YESNO | MB_DEFBUTTON2, "Yes", IDYES, "&No"},
+                        Case{MB_OKCANCEL | MB_ICONWARNING, "Cancel", IDCANCEL, "OK"},
+                        Case{MB_OK | MB_ICONERROR, "OK", IDOK, "OK"}}) {
+    AnswerWith(c.click);
+    EXPECT_EQ(MessageBoxA(nullptr, "First line\rC:\\a\xEF\x80\xBA" "b", "Caption", c.type), c.answer) << c.click;
+    EXPECT_EQ(shown_.title, "Caption");
+    // Win32's line breaks become the toolkit's, and the path shows its host name.
+    EXPECT_TRUE(Showed("First line\nC:\\a:b")) << c.click;
+    EXPECT_EQ(QString::fromStdString(shown_.default_button).remove('&'),
+              QString::fromLatin1(c.default_button).remove('&'));
+  }
+}
+
+TEST_F(ExplorerTest, TheProgressWindowFollowsAShredAndStaysResponsive) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    testing::WriteHostFile(machine_.Host('C', "f" + std::to_string(i) + ".txt"), std::string(1000, 'x'));
+    paths.push_back("C:\\f" + std::to_string(i) + ".txt");
+  }
+  // Between files the run lets the loop handle what is pending: a timer set before the run fires.
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(0);
+  std::vector<int> totals;
+  backend_->on_dialog_shown = [&](QDialog& dialog) {
+    if (dialog.objectName() == "TFMProgress") {
+      auto* total = dialog.findChild<QProgressBar*>("PBTotal");
+      ASSERT_NE(total, nullptr);
+      QObject::connect(total, &QProgressBar::valueChanged, [&totals](int v) { totals.push_back(v); });
+      return;
+    }
+    for (QPushButton* push : dialog.findChildren<QPushButton*>()) {
+      if (push->text().remove('&') == "Yes") return push->click();
+    }
+  };
+  shred::TShredOptions options{1, 1, 0, 1};
+  shred::ShredItems(paths, false, &options);
+  EXPECT_EQ(totals, (std::vector<int>{1, 2, 3}));
+  EXPECT_GT(ticks, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(testing::HostExists(machine_.Host('C', "f" + std::to_string(i) + ".txt")));
+}
+
+// A page of the test's own: a trackbar whose position Apply stores.
+constexpr int kPassesId = 101;
+constexpr platform::ui::ControlLayout kPageControls[] = {
+    {platform::ui::ControlKind::kLabel, "LPasses", {8, 8, 0, 0}, "Passes:"},
+    {platform::ui::ControlKind::kSlider, "TBPasses", {8, 24, 200, 30}, "", {.id = kPassesId}},
+};
+constexpr platform::ui::FormLayout kPageLayout{"TestPage", "Shredding", 220, 70, kPageControls};
+int stored_passes = 0;
+
+INT_PTR PageProcedure(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(page, kPassesId, TBM_SETRANGE, TRUE, MAKELPARAM(1, 10));
+    SendDlgItemMessageA(page, kPassesId, TBM_SETPOS, TRUE, stored_passes);
+  } else if (message == WM_HSCROLL) {
+    SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  } else if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lparam)->code == PSN_APPLY) {
+    stored_passes = static_cast<int>(SendDlgItemMessageA(page, kPassesId, TBM_GETPOS, 0, 0));
+  }
+  return TRUE;
+}
+
+TEST_F(ExplorerTest, APropertySheetShowsItsPageAsATabAndAppliesWhatIsSlid) {
+  const std::string module = platform::ui::ModulePathOf(reinterpret_cast<const void*>(&PropertySheetA));
+  HMODULE handle = GetModuleHandleA(module.c_str());
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), 9001, &kPageLayout);
+  struct Case {
+    const char* close;
+    INT_PTR result;
+    int stored;
+  };
+  // Slid to 7 and applied; slid on to 9 and then: OK stores it, Cancel keeps the applied 7.
+  for (const Case& c : {Case{"OK", 1, 9}, Case{"Cancel", 1, 7}}) {
+    stored_passes = 3;
+    PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_DEFAULT, handle, MAKEINTRESOURCEA(9001), nullptr, nullptr,
+                        PageProcedure, 0, nullptr, nullptr};
+    HPROPSHEETPAGE made = CreatePropertySheetPageA(&page);
+    ASSERT_NE(made, nullptr);
+    PROPSHEETHEADERA header{sizeof(PROPSHEETHEADERA), PSH_PROPTITLE, nullptr, nullptr, nullptr, "Emberbox", 1, 0, &made};
+    backend_->on_dialog_shown = [&](QDialog& sheet) {
+      EXPECT_EQ(sheet.windowTitle().toStdString(), "Emberbox Properties");
+      auto* tabs = sheet.findChild<QTabWidget*>("Pages");
+      ASSERT_NE(tabs, nullptr);
+      EXPECT_EQ(tabs->tabText(0).toStdString(), "Shredding");
+      auto* slider = sheet.findChild<QSlider*>("TBPasses");
+      auto* apply = sheet.findChild<QPushButton*>("BApply");
+      ASSERT_TRUE(slider && apply);
+      EXPECT_EQ(slider->value(), 3);
+      EXPECT_FALSE(apply->isEnabled());
+      slider->setValue(7);
+      EXPECT_TRUE(apply->isEnabled());
+      apply->click();
+      EXPECT_EQ(stored_passes, 7);
+      EXPECT_FALSE(apply->isEnabled());
+      slider->setValue(9);
+      for (QPushButton* push : sheet.findChildren<QPushButton*>()) {
+        if (push->text() == c.close) push->click();
+      }
+    };
+    EXPECT_EQ(PropertySheetA(&header), c.result) << c.close;
+    EXPECT_EQ(stored_passes, c.stored) << c.close;
+  }
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), 9001, nullptr);
+}
+
+// The bin's desktop item and its current icon.
+std::string BinIcon(const DesktopWindow& desktop) {
+  for (const ShellItem& item : desktop.items()) {
+    if (IsBin(item)) return item.icon;
+  }
+  return "";
+}
+
+TEST_F(ExplorerTest, TheFirstStartRegistersTheBinAndTheDesktopShowsIt) {
+  EXPECT_FALSE(IsModuleRegistered());
+  EXPECT_NE(RegisterModuleOnFirstStart().find("registered"), std::string::npos);
+  EXPECT_TRUE(IsModuleRegistered());
+  EXPECT_EQ(RegisterModuleOnFirstStart(), "");  // said once
+  DesktopWindow desktop;
+  EXPECT_TRUE(BinIcon(desktop).ends_with(",-101")) << BinIcon(desktop);
+  EXPECT_EQ(FindWindowA("Progman", "Program Manager"), desktop.handle());
+}
+
+TEST_F(ExplorerTest, TheBinIconFillsWhenAnotherProcessSendsAFile) {
+  ASSERT_EQ(RegisterModuleOnFirstStart().empty(), false);
+  DesktopWindow desktop;
+  ASSERT_TRUE(BinIcon(desktop).ends_with(",-101"));
+  const std::string file = machine_.Host('C', "draft.txt");
+  testing::WriteHostFile(file, "draft");
+  QProcess send;
+  send.start(EMBERBOX_CLI_PATH, {"send", "--yes", QString::fromStdString(file)});
+  // The sender's refresh is answered from this loop while it waits.
+  ASSERT_TRUE(SpinUntil([&] { return send.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+  EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+  EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-102"); }, std::chrono::seconds(1)))
+      << BinIcon(desktop);
+}
+
+TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBin) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  DesktopWindow desktop;
+  desktop.show();
+  const std::string a = machine_.Host('C', "a.txt"), b = machine_.Host('C', "b b.txt");
+  testing::WriteHostFile(a, "a");
+  testing::WriteHostFile(b, "b");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+  const std::string bin_name = [&] {
+    for (const ShellItem& item : desktop.items()) {
+      if (IsBin(item)) return item.name;
+    }
+    return std::string();
+  }();
+  // The icons are laid out once the loop gets to it.
+  ASSERT_TRUE(SpinUntil([&] { return desktop.IconRect(bin_name).isValid(); }));
+  const QPoint on_bin = desktop.IconRect(bin_name).center();
+  const QPoint beside = desktop.IconRect("My Computer").center();
+  QWidget* target = desktop.view().viewport();
+
+  // Over My Computer the drop is refused; over the bin it is taken. A drag enters the window first: the
+  // toolkit hands moves and the drop to the widget it entered.
+  QDragEnterEvent enter(beside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent refused(beside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  QDragMoveEvent over(on_bin, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &over);
+  EXPECT_TRUE(over.isAccepted());
+
+  QDropEvent drop(QPointF(on_bin), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_FALSE(testing::HostExists(a));
+  EXPECT_FALSE(testing::HostExists(b));
+  EXPECT_EQ(view::CountBinRows(), 2u);
+  EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-102"); }, std::chrono::seconds(1)));
+}
+
+}  // namespace
+}  // namespace emberbox::explorer

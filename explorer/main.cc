@@ -1,0 +1,85 @@
+// emberbox-explorer: the desktop shell. Shows the desktop with the bin's icon, browser windows of the
+// drives and of the bin, and every dialog of the system as a real window.
+#include <QApplication>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "explorer/bin_actions.h"
+#include "explorer/desktop_window.h"
+#include "explorer/screenshots.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/window_serving.h"
+#include "platform/windows/windows.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: emberbox-explorer [--screenshots DIR]\n"
+    "\n"
+    "The Emberbox desktop shell. Shows the desktop (\"Program Manager\") with the bin's icon, empty or\n"
+    "full as the bin is; drop files from any file manager onto the icon to send them to the bin, double-\n"
+    "click it to see what it holds. My Computer opens a browser window of the drives. The send question,\n"
+    "the replace dialog, the progress window and the messages of the bin show as windows while the\n"
+    "explorer runs, also for sends from the command line (emberbox send) they ask nothing: those ask on\n"
+    "their own terminal, and the icon here follows within a second.\n"
+    "\n"
+    "On its first start on a machine where the bin is not registered with the shell, the explorer\n"
+    "registers it, as an installer would, and says so.\n"
+    "\n"
+    "Options:\n"
+    "  --screenshots DIR  write PNG pictures of the desktop, a browser window and each dialog into DIR,\n"
+    "                     then exit\n"
+    "  -h, --help         show this text\n"
+    "\n"
+    "The machine is $EMBERBOX_HOME (default ~/.emberbox), as for emberbox.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string screenshots;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--screenshots") && i + 1 < argc) {
+      screenshots = argv[++i];
+    } else if (argv[i][0] == '-' && std::strncmp(argv[i], "-platform", 9) != 0 && std::strncmp(argv[i], "-display", 8) != 0) {
+      std::cerr << "emberbox-explorer: unknown option " << argv[i] << "\nTry emberbox-explorer --help.\n";
+      return 2;
+    }
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Emberbox Explorer"));
+  QApplication::setDesktopFileName(QStringLiteral("emberbox-explorer"));
+  using namespace emberbox;
+  platform::ui::qt::ServeWindowsFromQt();
+  platform::ui::SetBackend(std::make_unique<platform::ui::qt::QtBackend>());
+
+  int status = 0;
+  if (!screenshots.empty()) {
+    std::string error;
+    if (!explorer::WriteScreenshots(screenshots, &error)) {
+      std::cerr << "emberbox-explorer: " << error << "\n";
+      status = 1;
+    }
+  } else if (FindWindowA("Progman", "Program Manager")) {
+    std::cerr << "emberbox-explorer: an explorer already shows the desktop of this machine.\n";
+    status = 1;
+  } else {
+    auto desktop = std::make_unique<explorer::DesktopWindow>();
+    desktop->show();
+    const std::string said = explorer::RegisterModuleOnFirstStart();
+    if (!said.empty()) {
+      MessageBoxA(nullptr, said.c_str(), "Emberbox", MB_OK | MB_ICONINFORMATION);
+      desktop->Refresh();
+    }
+    status = app.exec();
+  }
+  platform::ui::SetBackend(nullptr);
+  return status;
+}

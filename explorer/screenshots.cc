@@ -1,0 +1,164 @@
+#include "explorer/screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include "explorer/browser_window.h"
+#include "explorer/desktop_window.h"
+#include "explorer/item_sources.h"
+#include "intake/confirm_send.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/qt/qt_backend.h"
+#include "restore/confirm_replace.h"
+#include "shred/progress_form.h"
+
+namespace emberbox::explorer {
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class Writer {
+ public:
+  explicit Writer(const QString& folder) : folder_(folder) {}
+  bool Save(QWidget& widget, const char* name) {
+    Settle();
+    const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!widget.grab().save(path)) {
+      failed_ = path.toStdString();
+      return false;
+    }
+    return true;
+  }
+  const std::string& failed() const { return failed_; }
+
+ private:
+  QDir folder_;
+  std::string failed_;
+};
+
+// A page of the kind a shell extension adds to a sheet, to picture the sheet host with.
+constexpr int kSamplePassesId = 101, kSampleKeepId = 102;
+constexpr WORD kSamplePageTemplate = 9001;
+using enum platform::ui::ControlKind;
+constexpr platform::ui::ControlLayout kSamplePageControls[] = {
+    {kLabel, "LPasses", {10, 12, 0, 0}, "Overwrite passes per file:"},
+    {kSlider, "TBPasses", {10, 30, 240, 30}, "", {.id = kSamplePassesId}},
+    {kCheckBox, "CBShowProgress", {10, 72, 240, 17}, "Show the progress window", {.id = kSampleKeepId}},
+};
+constexpr platform::ui::FormLayout kSamplePage{"TSamplePage", "General", 260, 110, kSamplePageControls};
+
+INT_PTR SamplePageProcedure(HWND page, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SendDlgItemMessageA(page, kSamplePassesId, TBM_SETRANGE, TRUE, MAKELPARAM(1, 10));
+    SendDlgItemMessageA(page, kSamplePassesId, TBM_SETPOS, TRUE, 3);
+    SendDlgItemMessageA(page, kSampleKeepId, BM_SETCHECK, BST_CHECKED, 0);
+    return TRUE;
+  }
+  if (message == WM_HSCROLL) SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return FALSE;
+}
+
+}  // namespace
+
+void ShowSamplePropertySheet() {
+  const std::string module = platform::ui::ModulePathOf(reinterpret_cast<const void*>(&PropertySheetA));
+  HMODULE handle = GetModuleHandleA(module.c_str());
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), kSamplePageTemplate, &kSamplePage);
+  PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_DEFAULT, handle, MAKEINTRESOURCEA(kSamplePageTemplate), nullptr,
+                      nullptr, SamplePageProcedure, 0, nullptr, nullptr};
+  HPROPSHEETPAGE made = CreatePropertySheetPageA(&page);
+  if (!made) return;
+  PROPSHEETHEADERA header{sizeof(PROPSHEETHEADERA), PSH_PROPTITLE, nullptr, nullptr, nullptr, "Emberbox", 1, 0, &made};
+  PropertySheetA(&header);
+  platform::ui::RegisterDialogTemplate(platform::ModulePath(handle), kSamplePageTemplate, nullptr);
+}
+
+bool WriteScreenshots(const std::string& folder, std::string* error) {
+  auto* backend = dynamic_cast<platform::ui::qt::QtBackend*>(&platform::ui::CurrentBackend());
+  if (!backend || !QDir().mkpath(QString::fromStdString(folder))) {
+    *error = backend ? "cannot make the folder " + folder : "the Qt backend is not installed";
+    return false;
+  }
+  Writer writer(QString::fromStdString(folder));
+  {
+    DesktopWindow desktop;
+    desktop.show();
+    writer.Save(desktop, "desktop");
+  }
+  {
+    auto* computer = new BrowserWindow(BrowserWindow::MyComputer("My Computer"));
+    computer->show();
+    writer.Save(*computer, "browser");
+    computer->close();
+    std::string bin_name = "Emberbox", bin_icon = "user-trash-full";
+    for (const ShellItem& item : ListDesktop()) {
+      if (IsBin(item)) bin_name = item.name, bin_icon = item.icon;
+    }
+    auto* bin = new BrowserWindow(BrowserWindow::Bin(bin_name, bin_icon));
+    bin->show();
+    writer.Save(*bin, "bin");
+    bin->close();
+  }
+
+  // Each modal dialog is pictured as soon as it shows, then cancelled.
+  const char* name = "";
+  backend->on_dialog_shown = [&](QDialog& dialog) {
+    writer.Save(dialog, name);
+    dialog.reject();
+  };
+  {
+    name = "send-question";
+    intake::TFMConfDelete dialog;
+    const intake::SendQuestion question = intake::SendQuestionFor({"C:\\Documents\\Quarterly report.doc"}, {});
+    dialog.SetCaption(question.caption);
+    dialog.LCaption.SetCaption(question.text);
+    dialog.ShowModal();
+  }
+  {
+    name = "replace";
+    restore::TFMConfirm dialog;
+    dialog.LThis.SetCaption("This folder already contains a file called C:\\Documents\\Quarterly report.doc");
+    dialog.LBytes1.SetCaption("24576 bytes");
+    dialog.LBytes2.SetCaption("20480 bytes");
+    dialog.LModified1.SetCaption("modified on Friday, December 11, 2026,  4:12:09 PM");
+    dialog.LModified2.SetCaption("modified on Monday, November 30, 2026, 9:41:53 AM");
+    dialog["IFirst"].SetPicture("x-office-document");
+    dialog["ISecond"].SetPicture("x-office-document");
+    dialog.ShowModal();
+  }
+  {
+    name = "message-box";
+    MessageBoxA(nullptr, "Are you sure you want to shred all items in the Emberbox?", "Confirm Shred",
+                MB_YESNO | MB_ICONQUESTION);
+  }
+  {
+    name = "property-sheet";
+    ShowSamplePropertySheet();
+  }
+  backend->on_dialog_shown = {};
+  {
+    shred::TFMProgress progress;
+    progress.PBTotal.SetMax(12);
+    progress.PBCurrent.SetMax(3);
+    progress.Show();
+    progress.LCFile.SetCaption("C:\\Documents\\Quarterly report.doc");
+    progress.PBTotal.SetPosition(5);
+    progress.PBCurrent.SetPosition(2);
+    if (auto* window = backend->WindowOf(progress)) writer.Save(*window, "progress");
+    progress.Hide();
+  }
+  Settle();
+  if (!writer.failed().empty()) {
+    *error = "cannot write " + writer.failed();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace emberbox::explorer

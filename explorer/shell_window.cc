@@ -1,0 +1,32 @@
+#include "explorer/shell_window.h"
+
+#include <QTimer>
+#include <memory>
+
+#include "platform/ui/qt/window_serving.h"
+
+namespace emberbox::explorer {
+
+HWND CreateShellWindow(QObject& owner, const std::string& class_name, const std::string& title,
+                       std::function<void()> refresh) {
+  // The refresh runs after the message is answered: a sender waits for its answer, and the three
+  // messages of one icon update give one listing.
+  auto pending = std::make_shared<bool>(false);
+  auto procedure = [&owner, refresh = std::move(refresh), pending](HWND, UINT message, WPARAM wparam, LPARAM) -> LRESULT {
+    const bool wanted = (message == WM_COMMAND && (wparam == kRefreshDesktopCommand || wparam == kRefreshViewsCommand)) ||
+                        message == WM_SETTINGCHANGE || message == platform::kShellChangeMessage;
+    if (wanted && !*pending) {
+      *pending = true;
+      QTimer::singleShot(0, &owner, [refresh, pending] {
+        *pending = false;
+        refresh();
+      });
+    }
+    return 0;
+  };
+  HWND window = platform::ui::qt::CreateQtWindow(class_name, title, std::move(procedure));
+  if (window) platform::ListenForShellChanges(window);
+  return window;
+}
+
+}  // namespace emberbox::explorer

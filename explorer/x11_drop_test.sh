@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End to end under a real X server: the explorer runs on Xvfb, a drag source of the test's own (another
+# process, another toolkit window) drags a file as text/uri-list, and xdotool moves the mouse from it to
+# the bin icon and lets go. The file must end up in the bin, and the bin icon show full.
+# Skips (status 77) when no X server can be started here, saying why.
+#   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX
+set -uo pipefail
+explorer=$1 source=$2 emberbox=$3
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/setup.sh installs xvfb)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/setup.sh installs it)"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number: Xvfb says when it is ready by writing the number it took.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || skip "Xvfb could not be started: $(tail -3 "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+export EMBERBOX_HOME=$work/home
+mkdir -p "$work/c"
+export EMBERBOX_DRIVES="C: $work/c fixed"
+"$emberbox" register >/dev/null || { echo "FAIL: emberbox register"; exit 1; }
+echo "draft" >"$work/c/draft.txt"
+
+"$explorer" >"$work/explorer.log" 2>&1 &
+pids+=($!)
+desktop=""
+for _ in $(seq 100); do
+  desktop=$(xdotool search --name '^Program Manager$' 2>/dev/null | head -1)
+  [ -n "$desktop" ] && break
+  sleep 0.1
+done
+[ -n "$desktop" ] || { echo "FAIL: the desktop window did not show"; cat "$work/explorer.log"; exit 1; }
+xdotool windowmove --sync "$desktop" 0 0 2>/dev/null || true
+sleep 0.5
+
+"$source" 600 400 "$work/c/draft.txt" >"$work/source.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xdotool search --name '^Drag source$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 0.5
+
+# The bin is the second icon of the first column: My Computer leads.
+eval "$(xdotool getwindowgeometry --shell "$desktop")"
+bin_x=$((X + 40)) bin_y=$((Y + 135))
+xdotool mousemove --sync 700 460 mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove --sync $((700 + (bin_x - 700) * step / 10)) $((460 + (bin_y - 460) * step / 10))
+  sleep 0.05
+done
+sleep 0.3
+xdotool mouseup 1
+
+for _ in $(seq 50); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
+status=$("$emberbox" status --json)
+failures=0
+[ ! -e "$work/c/draft.txt" ] || { echo "FAIL: the dropped file was not sent"; failures=1; }
+grep -q '"items":1' <<<"$status" || { echo "FAIL: the bin does not list the file: $status"; failures=1; }
+grep -q ',-102"' <<<"$status" || { echo "FAIL: the icon is not the full bin's: $status"; failures=1; }
+if [ "$failures" -ne 0 ]; then
+  [ -n "${EXPLORER_DEBUG:-}" ] && gdb -p "${pids[1]}" -batch -ex "thread apply all bt 12" 2>&1 | grep -E "^#|^Thread" | head -60
+  echo "--- explorer"; cat "$work/explorer.log"; echo "--- drag source"; cat "$work/source.log"
+  exit 1
+fi
+echo "PASS: a file dragged from another program onto the bin icon was sent to the bin"

@@ -1,0 +1,245 @@
+#include "platform/ui/qt/form_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "platform/files/host_names.h"
+#include "platform/ui/qt/icons.h"
+
+namespace emberbox::platform::ui::qt {
+
+namespace {
+
+// Captions name paths in their Windows form; a person here knows the host's names.
+QString Text(const std::string& caption) { return QString::fromStdString(HostFormOfPath(caption)); }
+
+// How much wider than drawn the captions of the auto-sized labels in `control`'s subtree come out in
+// the application's font: the labels' declared widths are those of their captions as designed.
+double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
+  double growth = 1.0;
+  for (const auto& child : control.children()) {
+    if (child->kind() == ControlKind::kLabel && child->auto_size && child->bounds.width > 0 &&
+        child->font.pixel_height == 0 && !child->font.bold && !child->caption().empty()) {
+      const QString text = QString::fromStdString(child->caption()).remove(QLatin1Char('&'));
+      growth = std::max(growth, metrics.horizontalAdvance(text) / child->bounds.width);
+    }
+    growth = std::max(growth, WidestGrowth(*child, metrics));
+  }
+  return growth;
+}
+
+}  // namespace
+
+int FormWindow::Scaled(int value) const { return static_cast<int>(value * scale_ + 0.5); }
+
+FormWindow::FormWindow(Form& form, QWidget* parent) : QDialog(parent), form_(form) {
+  // The layouts were drawn for a font 13 pixels high; captions must fit their places.
+  const QFontMetricsF metrics(QApplication::font());
+  scale_ = std::min(2.0, std::max({1.0, metrics.height() / 13.0, WidestGrowth(form, metrics)}));
+  setObjectName(QString::fromStdString(form.name()));
+  setWindowTitle(Text(form.caption()));
+  AddChildren(form, this);
+  // A caption longer than its place was drawn for widens the window rather than being cut.
+  const QRect used = childrenRect();
+  const int width = Scaled(form.bounds.width), height = Scaled(form.bounds.height);
+  setFixedSize(used.right() >= width ? used.right() + Scaled(12) : width,
+               used.bottom() >= height ? used.bottom() + Scaled(8) : height);
+}
+
+void FormWindow::AddChildren(Control& parent, QWidget* on) {
+  for (const auto& child : parent.children()) {
+    QWidget* widget = Make(*child, on);
+    if (!widget) continue;
+    widgets_[child.get()] = widget;
+    QWidget* holder = widget;
+    if (auto* tabs = qobject_cast<QTabWidget*>(on)) {
+      tabs->addTab(widget, Text(child->caption()));
+    } else {
+      Place(*child, widget);
+    }
+    widget->setVisible(child->visible());
+    widget->setEnabled(child->enabled());
+    AddChildren(*child, holder);
+  }
+}
+
+QWidget* FormWindow::Make(Control& control, QWidget* on) {
+  const QString name = QString::fromStdString(control.name());
+  QWidget* widget = nullptr;
+  switch (control.kind()) {
+    case ControlKind::kPanel: {
+      auto* frame = new QFrame(on);
+      if (control.bevel_width > 0) frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+      widget = frame;
+      break;
+    }
+    case ControlKind::kImage: {
+      auto* label = new QLabel(on);
+      label->setAlignment(Qt::AlignCenter);
+      widget = label;
+      break;
+    }
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(on);
+      label->setWordWrap(!control.auto_size);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      widget = label;
+      break;
+    }
+    case ControlKind::kButton: {
+      auto* button = new QPushButton(on);
+      button->setDefault(control.is_default);
+      button->setAutoDefault(control.is_default);
+      connect(button, &QPushButton::clicked, this, [this, &control] { Clicked(control); });
+      widget = button;
+      break;
+    }
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(on);
+      connect(box, &QCheckBox::toggled, this, [this, &control](bool checked) {
+        if (updating_) return;
+        control.SetChecked(checked);
+        Clicked(control);
+      });
+      widget = box;
+      break;
+    }
+    case ControlKind::kSlider: {
+      auto* slider = new QSlider(Qt::Horizontal, on);
+      slider->setTickPosition(QSlider::TicksBelow);
+      connect(slider, &QSlider::valueChanged, this, [this, &control](int value) {
+        if (!updating_) control.Slide(value);
+      });
+      widget = slider;
+      break;
+    }
+    case ControlKind::kProgressBar: {
+      auto* bar = new QProgressBar(on);
+      bar->setTextVisible(false);
+      widget = bar;
+      break;
+    }
+    case ControlKind::kListView: {
+      auto* list = new QTreeWidget(on);
+      list->setRootIsDecorated(false);
+      widget = list;
+      break;
+    }
+    case ControlKind::kPageControl: widget = new QTabWidget(on); break;
+    case ControlKind::kTabSheet: widget = new QWidget(on); break;
+    case ControlKind::kForm:
+    case ControlKind::kTimer:
+    case ControlKind::kPopupMenu: return nullptr;
+  }
+  widget->setObjectName(name);
+  widgets_[&control] = widget;
+  for (Property property : {Property::kCaption, Property::kMin, Property::kMax, Property::kPosition,
+                            Property::kChecked, Property::kPicture}) {
+    Update(control, property);
+  }
+  if (control.font.bold || control.font.pixel_height > 0) {
+    QFont font = widget->font();
+    font.setBold(control.font.bold);
+    if (control.font.pixel_height > 0) font.setPixelSize(Scaled(control.font.pixel_height));
+    widget->setFont(font);
+  }
+  return widget;
+}
+
+void FormWindow::Place(Control& control, QWidget* widget) {
+  const Bounds& b = control.bounds;
+  widget->move(Scaled(b.left), Scaled(b.top));
+  if (control.kind() == ControlKind::kLabel && control.auto_size) {
+    widget->adjustSize();
+  } else {
+    widget->resize(Scaled(b.width), Scaled(b.height));
+  }
+}
+
+QWidget* FormWindow::WidgetOf(const Control& control) const {
+  auto it = widgets_.find(&control);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void FormWindow::Update(Control& control, Property property) {
+  if (&control == &form_) {
+    if (property == Property::kCaption) setWindowTitle(Text(form_.caption()));
+    if (property == Property::kRepaint) repaint();
+    return;
+  }
+  QWidget* widget = WidgetOf(control);
+  if (!widget) return;
+  updating_ = true;
+  switch (property) {
+    case Property::kCaption:
+      if (auto* label = qobject_cast<QLabel*>(widget); label && control.kind() == ControlKind::kLabel) {
+        label->setText(Text(control.caption()));
+        if (control.auto_size) label->adjustSize();
+      } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(Text(control.caption()));
+      }
+      break;
+    case Property::kMin:
+    case Property::kMax:
+    case Property::kPosition:
+      if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+        bar->setRange(control.min(), std::max(control.min(), control.max()));
+        bar->setValue(control.position());
+      } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setRange(control.min(), control.max());
+        slider->setValue(control.position());
+      }
+      break;
+    case Property::kChecked:
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(control.checked());
+      break;
+    case Property::kVisible: widget->setVisible(control.visible()); break;
+    case Property::kEnabled: widget->setEnabled(control.enabled()); break;
+    case Property::kRepaint: widget->repaint(); break;
+    case Property::kPicture:
+      if (auto* label = qobject_cast<QLabel*>(widget); label && control.kind() == ControlKind::kImage) {
+        const int side = std::min(Scaled(control.bounds.width), Scaled(control.bounds.height));
+        label->setPixmap(IconFor(control.picture()).pixmap(side, side));
+      }
+      break;
+  }
+  updating_ = false;
+}
+
+void FormWindow::Clicked(Control& control) {
+  control.Click();
+  if (form_.modal() && form_.result() != mrNone) done(form_.result());
+}
+
+void FormWindow::reject() {
+  // Escape is the cancel button's; a form without one is closed.
+  for (auto& [control, widget] : widgets_) {
+    if (control->kind() == ControlKind::kButton && control->is_cancel && control->enabled()) {
+      Clicked(const_cast<Control&>(*control));
+      if (!form_.modal() || form_.result() != mrNone) return;
+    }
+  }
+  if (form_.modal()) {
+    form_.Close();
+    done(form_.result());
+  }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (form_.modal()) {
+    reject();
+  } else {
+    event->ignore();  // a modeless form (the progress window) is hidden by its owner
+  }
+}
+
+}  // namespace emberbox::platform::ui::qt
