@@ -32,10 +32,17 @@ std::string LastBytes(std::string_view text, size_t end) {
 
 }  // namespace
 
-bool PairWriter::Begin(const StoredNameSink& taken) {
+bool PairWriter::Begin(const StoredNameSink& taken, const Resume& resume) {
   End();
   lock_ = std::make_unique<IndexWriteLock>(index_path_);
   if (lock_->held()) {
+    if (!known_ && resume) {
+      IndexMark mark;
+      if (resume(&mark)) {
+        seen_ = std::move(mark);
+        known_ = true;
+      }
+    }
     file_ = CreateFileA(index_path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ != INVALID_HANDLE_VALUE && Learn(taken)) return true;
