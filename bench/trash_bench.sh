@@ -6,7 +6,8 @@
 # item of its own. Prints each time, the ratios (peer / emberbox: above 1 means emberbox is faster)
 # and each target met or missed.
 #
-#   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .)
+#   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .;
+#                                          ONE_MORE_ONLY=1: only emberbox's one more send, no peers)
 #
 # The peers come from Debian's packages trash-cli, libglib2.0-bin, gvfs and dbus, installed when
 # missing. gio lists and restores trash:// through gvfs's trash daemon, reached over a D-Bus session bus:
@@ -16,6 +17,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 emberbox=$build/cli/emberbox
 runs=${RUNS:-3}
+one_more_only=${ONE_MORE_ONLY:-0}
 if ! command -v trash-put >/dev/null || ! command -v gio >/dev/null || ! command -v dbus-daemon >/dev/null ||
   [ ! -x /usr/libexec/gvfsd-trash ]; then
   sudo=""
@@ -104,8 +106,11 @@ ember_cpu() { "$emberbox" send "$HOME/cpu$1.txt"; }
 trash_one() { trash-put "$HOME/one$1.txt"; }
 
 declare -A t
+tools="ember trash gio"
+[ "$one_more_only" = 1 ] && tools=ember
 # The send of 10,000 files, each run into an empty bin of its own.
-for tool in ember trash gio; do
+for tool in $tools; do
+  [ "$one_more_only" = 1 ] && break
   times=()
   for r in $(seq 1 "$runs"); do
     fresh "$tool"; files 10000; sync
@@ -115,7 +120,7 @@ for tool in ember trash gio; do
 done
 
 for n in 1000 10000 50000; do
-  for tool in ember trash gio; do
+  for tool in $tools; do
     [ "$n" -eq 1000 ] && [ "$tool" != ember ] && continue
     fresh "$tool"; files "$n"
     "${tool}_send" >/dev/null 2>&1
@@ -129,7 +134,7 @@ for n in 1000 10000 50000; do
       for r in $(seq 1 "$runs"); do printf y >"$HOME/cpu$r.txt"; done
       t[ember_cpu_$n]=$(cpu_repeat ember_cpu)
     fi
-    [ "$n" -eq 1000 ] && continue
+    [ "$n" -eq 1000 ] || [ "$one_more_only" = 1 ] && continue
     t[${tool}_list_$n]=$(repeat "${tool}_list")
     t[${tool}_restore_$n]=$(repeat "${tool}_restore")
     t[${tool}_restore_first_$n]=$(cat "$work/first.${tool}_restore")
@@ -147,6 +152,18 @@ verdict() {
     'BEGIN { ok = (op == "ge") ? r >= l : (op == "le") ? r <= l : r < l; printf "  %-58s %6.1fx  %s\n", what, r, ok ? "met" : "MISSED" }'
 }
 
+one_more_wall=$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")
+one_more_cpu=$(ratio "${t[ember_cpu_50000]}" "${t[ember_cpu_1000]}")
+if [ "$one_more_only" = 1 ]; then
+  echo "Seconds, medians of $runs runs."
+  printf 'one more send into 1,000 / 10,000 / 50,000 items: %.4f / %.4f / %.4f wall, %.4f / %.4f / %.4f CPU\n' \
+    "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" \
+    "${t[ember_cpu_1000]}" "${t[ember_cpu_10000]}" "${t[ember_cpu_50000]}"
+  echo "Targets:"
+  verdict "one more send, wall time: 50,000 items / 1,000 items <= 1.5" "$one_more_wall" le 1.5
+  verdict "one more send, CPU time: 50,000 items / 1,000 items <= 1.5" "$one_more_cpu" le 1.5
+  exit 0
+fi
 echo "Seconds, medians of $runs runs; in brackets how many times slower the peer is than emberbox."
 printf 'send 10,000 in one call  emberbox %6.3f   trash-put %6.3f [%sx]   gio trash %6.3f [%sx]\n' \
   "${t[ember_send]}" "${t[trash_send]}" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" \
@@ -179,6 +196,5 @@ for n in 10000 50000; do
   verdict "the first restore of $n: emberbox / gio --restore <= 2" \
     "$(ratio "${t[ember_restore_first_$n]}" "${t[gio_restore_first_$n]}")" le 2
 done
-verdict "one more send: 50,000 items / 1,000 items < 2" "$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")" lt 2
-verdict "one more send, CPU time: 50,000 items / 1,000 items < 2" \
-  "$(ratio "${t[ember_cpu_50000]}" "${t[ember_cpu_1000]}")" lt 2
+verdict "one more send, wall time: 50,000 items / 1,000 items <= 1.5" "$one_more_wall" le 1.5
+verdict "one more send, CPU time: 50,000 items / 1,000 items <= 1.5" "$one_more_cpu" le 1.5
