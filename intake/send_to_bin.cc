@@ -1,6 +1,8 @@
 #include "intake/send_to_bin.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -117,9 +119,14 @@ class BinFolder {
     }
     // The folder's stamps are read after the summary is begun (which may make it) and before the
     // folder is: names that change during the read change the stamps. A folder changed in the same
-    // tick of the clock as the summary was begun may change again unseen, so then what is read is not
-    // taken for exact.
-    exact_ = summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_) && IsSettled();
+    // tick of the clock as the summary was begun may change again unseen, so the summary is begun
+    // again once the clock has moved on (a few milliseconds) before the folder is read; on a file
+    // system whose clock is coarser than that, what is read is not taken for exact.
+    exact_ = summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
+    for (int wait = 0; exact_ && !IsSettled(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      exact_ = wait < kMostSettleWaits && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
+    }
     names_.ReadFolder(folder_);
     return false;
   }
@@ -157,8 +164,9 @@ class BinFolder {
       if (moved == store::NewNameMove::kMoved) {
         names_.Taken(name);
         // The names are exact again for the folder's new stamps, when nothing else changed it before
-        // the move and the stamps are older than a new beginning of the summary.
-        exact_ = exact_ && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_) && IsSettled();
+        // the move (the summary is begun again, so that a process killed from here on leaves none that
+        // is trusted).
+        exact_ = exact_ && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
         return;
       }
       pairs_.Retract();
@@ -172,14 +180,24 @@ class BinFolder {
     if (stamped) RestoreTime(path, before);
   }
 
-  // Writes the summary of the names as they are now, when they are known to be exact.
+  // Writes the summary of the names as they are now, when they are known to be exact. A summary begun
+  // in the same tick of the file system's clock as the folder's last change (this send's own move,
+  // mostly) would not be trusted: it is begun again once the clock has moved on, which takes a few
+  // milliseconds at most; on a file system whose clock is coarser than that, no summary is written.
   void Summarise() {
     if (!exact_ || !FolderAsSeen()) {
       exact_ = false;
       return;
     }
+    for (int wait = 0; !IsSettled(); ++wait) {
+      if (wait == kMostSettleWaits) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!summary_.Begin(&begun_) || !FolderAsSeen()) return;
+    }
     summary_.Save(store::NameSummary{.index = pairs_.mark(), .used = names_.Export()}, seen_, begun_);
   }
+
+  static constexpr int kMostSettleWaits = 20;
 
   const std::string folder_;
   StoredNames names_;
