@@ -40,7 +40,11 @@ void StoredNames::Taken(std::string_view name) {
   size_t end = 1;
   while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
   std::string_view extension = name.substr(end);
-  if (!extension.empty() && (extension[0] != '.' || extension.find('.', 1) != std::string_view::npos)) return;
+  // (Nor does an extension with a character no path's extension has: a name an index written by other
+  // hands may hold, never one a choice could make.)
+  if (!extension.empty() && (extension[0] != '.' || extension.find_first_of(".\\/:", 1) != std::string_view::npos)) {
+    return;
+  }
   if (end - 1 > 9) return;  // beyond any counter a bin reaches
   std::uint64_t counter = 0;
   std::from_chars(name.data() + 1, name.data() + end, counter);

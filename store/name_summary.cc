@@ -90,7 +90,7 @@ bool IsKey(std::string_view key) {
   if (extension.empty()) return true;
   if (extension[0] != '.' || extension.find('.', 1) != std::string_view::npos) return false;
   for (unsigned char c : extension) {
-    if (std::isupper(c)) return false;
+    if (std::isupper(c) || c == '\\' || c == '/' || c == ':') return false;
   }
   return true;
 }
@@ -134,7 +134,7 @@ bool ParseNameSummary(std::string_view text, NameSummary* summary, platform::Cha
     auto [end, error] = std::from_chars(word.data(), word.data() + 16, check, 16);
     if (error != std::errc() || end != word.data() + 16 || !words.done() || check != CheckSum(body)) return false;
   }
-  std::uint64_t sparse = 0;
+  std::uint64_t sparse = 0, dense_extent = 0;
   size_t line_number = 0;
   for (size_t start = kHeader.size(); start < body.size(); ++line_number) {
     const size_t end = body.find('\n', start);
@@ -164,6 +164,7 @@ bool ParseNameSummary(std::string_view text, NameSummary* summary, platform::Cha
         return false;
       }
       auto& ranges = summary->used[key];
+      std::uint64_t dense = 0;
       std::string_view word;
       while (words.Next(&word)) {
         const size_t dash = word.find('-');
@@ -176,6 +177,7 @@ bool ParseNameSummary(std::string_view text, NameSummary* summary, platform::Cha
             (!ranges.empty() && range.first <= ranges.back().last + 1)) {
           return false;
         }
+        dense = std::max(dense, std::min(range.last, kDenseCounters - 1));
         if (range.last >= kDenseCounters) {
           sparse += range.last - std::max(range.first, kDenseCounters) + 1;
           if (sparse > kMostSparseCounters) return false;
@@ -183,6 +185,8 @@ bool ParseNameSummary(std::string_view text, NameSummary* summary, platform::Cha
         ranges.push_back(range);
       }
       if (ranges.empty() || !words.done()) return false;
+      dense_extent += dense;
+      if (dense_extent > kMostDenseCounters) return false;
     }
     if (!words.done()) return false;
   }

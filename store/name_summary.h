@@ -63,9 +63,11 @@ struct NameSummary {
 std::string FormatNameSummary(const NameSummary& summary, const platform::ChangeStamps& folder, std::int64_t begun);
 
 // Reads summary text: false for anything but a whole, well-formed summary whose counters a chooser
-// can hold (no more than kMostSparseCounters of them at or above kDenseCounters).
+// can hold in little memory: no more than kMostSparseCounters of them at or above kDenseCounters, and
+// the largest counters below it, summed over the keys, no more than kMostDenseCounters.
 inline constexpr std::uint64_t kDenseCounters = 1ull << 24;
 inline constexpr std::uint64_t kMostSparseCounters = 1 << 16;
+inline constexpr std::uint64_t kMostDenseCounters = 1ull << 26;
 bool ParseNameSummary(std::string_view text, NameSummary* summary, platform::ChangeStamps* folder,
                       std::int64_t* begun);
 
