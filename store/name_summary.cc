@@ -201,7 +201,7 @@ NameSummaryFile::~NameSummaryFile() {
 
 bool NameSummaryFile::Open() {
   if (file_ != INVALID_HANDLE_VALUE) return true;
-  file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
   return file_ != INVALID_HANDLE_VALUE;
 }
@@ -211,7 +211,7 @@ bool NameSummaryFile::Load(NameSummary* summary, platform::ChangeStamps* folder,
   if (!platform::GetChangeStamps(bin_folder, folder)) return false;
   // A summary that is not there is not made here: that would change the folder's stamps.
   if (file_ == INVALID_HANDLE_VALUE) {
-    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    file_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return false;
   }
