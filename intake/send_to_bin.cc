@@ -260,7 +260,7 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   if (!plan.to_shred.empty()) shred::ShredItems(plan.to_shred, false, nullptr);
   if (!plan.to_bin.empty() && !from_list && !ConfirmSend(plan.to_bin, plan.to_bin_names)) plan.to_bin.clear();
 
-  // Each bin folder's names, and the names its index records, are read once per send.
+  // Each bin folder's names in use are learnt once per send (see BinFolder).
   std::map<char, std::unique_ptr<BinFolder>> folders;
   std::map<char, size_t> last_of_drive;  // each bin's summary is written after its last item
   for (size_t i = 0; i < plan.to_bin.size(); ++i) last_of_drive[plan.to_bin[i][0]] = i;
