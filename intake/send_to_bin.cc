@@ -108,10 +108,10 @@ class BinFolder {
 
  private:
   // Under the lock, before the index is read: the names from a trusted summary (and where the index
-  // was read to), else from the folder itself.
+  // was read to) made for the index as it still is, else from the folder itself.
   bool Learn(store::IndexMark* mark) {
     store::NameSummary summary;
-    if (summary_.Load(&summary, &seen_, &begun_)) {
+    if (summary_.Load(&summary, &seen_, &begun_) && pairs_.Holds(summary.index)) {
       names_.Import(summary.used);
       *mark = summary.index;
       exact_ = true;

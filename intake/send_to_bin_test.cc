@@ -190,11 +190,13 @@ TEST_F(SendTest, TheSummaryChoosesAsAReadOfTheFolderWould) {
       {"delete C2.txt", "C2.txt"},  // a stray deleted by hand frees its name
       {"delete C7.txt", "C8.txt"},  // an item deleted by hand does not: its pair still names it
       {"add C9.txt", "C10.txt"},
+      {"empty the index", "C3.txt"},  // rewritten in place, which leaves the folder's stamps as they were
   };
   for (const Step& step : steps) {
     const std::string change = step.change;
     if (change.rfind("delete ", 0) == 0) std::filesystem::remove(machine_.Host('C', "EMBERIZE/" + change.substr(7)));
     if (change.rfind("add ", 0) == 0) WriteHostFile(machine_.Host('C', "EMBERIZE/" + change.substr(4)), "by hand");
+    if (change == "empty the index") std::ofstream(machine_.Host('C', "EMBERIZE/info.shr"), std::ios::trunc);
     const std::string expected = read_choice();
     EXPECT_EQ(expected, step.stored) << step.change;
     send("s" + expected);
@@ -208,9 +210,9 @@ TEST_F(SendTest, TheSummaryChoosesAsAReadOfTheFolderWould) {
   const std::string text = ReadHostFile(summary);
   ASSERT_EQ(truncate(summary.c_str(), static_cast<off_t>(text.size() / 2)), 0);
   EXPECT_FALSE(trusted());
-  EXPECT_EQ(read_choice(), "C11.txt");
+  EXPECT_EQ(read_choice(), "C7.txt");
   send("last.txt");
-  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C11.txt")), "last.txt");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C7.txt")), "last.txt");
 }
 
 // A summary may think a name free that an entry has (one put in by hand within the tick of the clock

@@ -43,11 +43,16 @@ class PairWriter {
   // that it was not told yet (by this writer). False (and nothing held) when the lock cannot be had in
   // time or the file is missing or cannot be opened or read: no pair may be written then.
   //
-  // `resume`, when given, is called once the lock is held and before the file is read, when this
-  // writer has read nothing of it yet; a mark it returns (true) is what an earlier writer read and
-  // told of (store/name_summary.h), and only what follows it is read, as when this writer had read it.
+  // `resume`, when given, is called once the lock is held and the file opened, before it is read,
+  // when this writer has read nothing of it yet; a mark it returns (true) is what an earlier writer
+  // read and told of (store/name_summary.h), and only what follows it is read, as when this writer
+  // had read it. It may ask Holds whether the file still is as that writer read it.
   using Resume = std::function<bool(IndexMark* mark)>;
   bool Begin(const StoredNameSink& taken = {}, const Resume& resume = {});
+
+  // True while the open file holds, at `mark`, the bytes the mark was taken after: nothing before it
+  // was cut off or rewritten since (a compaction, a rewrite by other hands).
+  bool Holds(const IndexMark& mark) const;
 
   // What this writer has read of the file, its own pairs included; valid while it holds the lock.
   const IndexMark& mark() const { return seen_; }
