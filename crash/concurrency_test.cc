@@ -119,17 +119,24 @@ TEST(ConcurrencyTest, SendersACompactorAndARestorerLoseNothing) {
 
   // A person working in the bin folder by hand meanwhile: putting in files under stored names a little
   // ahead of the senders (names a sender's summary takes for free), and deleting some of them again.
+  // Only names no pair names: a file put in under the name of a pair left by a restored item would be
+  // listed as that item, as it would be without any sender.
   const std::string hand_log = machine.root() + "/by-hand";
   const std::string bin = machine.Host('C', "EMBERIZE");
   pid_t person = Spawn([&] {
     std::string made;
     for (int round = 0; !testing::HostExists(stop) && round < 400; ++round) {
       int highest = 0;
-      for (const auto& entry : std::filesystem::directory_iterator(bin)) {
-        const std::string name = entry.path().filename().string();
+      auto consider = [&highest](std::string_view name) {
         if (name.size() > 5 && name[0] == 'C' && name.ends_with(".txt") && std::isdigit(static_cast<unsigned char>(name[1]))) {
-          highest = std::max(highest, std::atoi(name.c_str() + 1));
+          highest = std::max(highest, std::atoi(std::string(name.substr(1)).c_str()));
         }
+      };
+      for (const auto& entry : std::filesystem::directory_iterator(bin)) consider(entry.path().filename().string());
+      const std::string index = testing::ReadHostFile(bin + "/info.shr");
+      for (size_t at = index.find("EMBERIZE\\"); at != std::string::npos; at = index.find("EMBERIZE\\", at + 1)) {
+        const size_t start = at + 9;
+        consider(std::string_view(index).substr(start, index.find('\r', start) - start));
       }
       const std::string name = "C" + std::to_string(highest + 1 + round % 3) + ".txt";
       const int fd = open((bin + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -137,7 +144,9 @@ TEST(ConcurrencyTest, SendersACompactorAndARestorerLoseNothing) {
         const std::string content = "by hand " + name;
         (void)!write(fd, content.data(), content.size());
         close(fd);
-        if (round % 4 == 0) {
+        // A pair that came meanwhile for an item moved in and restored at once would list the file.
+        const bool named = testing::ReadHostFile(bin + "/info.shr").find("EMBERIZE\\" + name + "\r") != std::string::npos;
+        if (round % 4 == 0 || named) {
           unlink((bin + "/" + name).c_str());  // deleted again beside a running send
         } else {
           made += name + "\n";

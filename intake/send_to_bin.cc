@@ -158,9 +158,15 @@ class BinFolder {
         stamped = StampDeletionTime(path, &before);
         stamp_tried = true;
       }
-      if (!pairs_.Append(original, target)) break;
-      exact_ = exact_ && FolderAsSeen();
-      const store::NewNameMove moved = store::ShellMoveToNewName(path, target);
+      // A pair naming an entry already there would list that entry as the item until the move is
+      // refused: the name is looked at first (as written; the names tell its other spellings).
+      store::NewNameMove moved = store::NewNameMove::kNameTaken;
+      if (!platform::HasEntryAsWritten(target)) {
+        if (!pairs_.Append(original, target)) break;
+        exact_ = exact_ && FolderAsSeen();
+        moved = store::ShellMoveToNewName(path, target);
+        if (moved != store::NewNameMove::kMoved) pairs_.Retract();
+      }
       if (moved == store::NewNameMove::kMoved) {
         names_.Taken(name);
         // The names are exact again for the folder's new stamps, when nothing else changed it before
@@ -169,7 +175,6 @@ class BinFolder {
         exact_ = exact_ && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
         return;
       }
-      pairs_.Retract();
       if (moved != store::NewNameMove::kNameTaken) break;
       // The names were not what the folder holds: the summary is spoiled, so no later send trusts it.
       names_.Taken(name);

@@ -216,8 +216,9 @@ TEST_F(SendTest, TheSummaryChoosesAsAReadOfTheFolderWould) {
 }
 
 // A summary may think a name free that an entry has (one put in by hand within the tick of the clock
-// in which the summary was written leaves the folder's stamps as they were): the move refuses to
-// replace it and the next free name is taken; the summary is not trusted again.
+// in which the summary was written leaves the folder's stamps as they were): the name is found taken
+// (looked at before its pair is written; at the last moment the move refuses to replace) and the next
+// free name is taken, with no message; the summary is not trusted again.
 TEST_F(SendTest, ANameTheSummaryThinksFreeIsNeverReplaced) {
   WriteHostFile(machine_.Host('C', "EMBERIZE/C1.txt"), "binned");
   WriteHostFile(machine_.Host('C', "EMBERIZE/C2.txt"), "by hand");

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/base/last_error.h"
+#include "platform/files/host_names.h"
 #include "platform/files/paths.h"
 
 namespace emberbox::platform {
@@ -29,6 +30,15 @@ bool GetChangeStamps(std::string_view path, ChangeStamps* stamps) {
   stamps->written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kBillion + st.st_mtim.tv_nsec;
   SetLastError(ERROR_SUCCESS);
   return true;
+}
+
+bool HasEntryAsWritten(std::string_view path) {
+  const size_t cut = path.find_last_of('\\');
+  if (cut == std::string_view::npos || cut + 1 == path.size()) return false;
+  ResolvedPath folder;
+  if (ResolveWindowsPath(path.substr(0, cut), &folder) != ERROR_SUCCESS || folder.missing) return false;
+  struct stat st {};
+  return lstat((folder.host + "/" + HostNameOf(path.substr(cut + 1))).c_str(), &st) == 0;
 }
 
 }  // namespace emberbox::platform

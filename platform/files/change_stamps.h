@@ -22,4 +22,9 @@ struct ChangeStamps {
 // error (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or the path's own error) when it cannot be read.
 bool GetChangeStamps(std::string_view path, ChangeStamps* stamps);
 
+// True when the folder of Windows path `path` holds an entry with exactly its last name, as written: no
+// entry equal to it ignoring case is looked for, which would read the whole folder. The cheap look
+// before a name is used that the caller's own knowledge of the folder's names says is free.
+bool HasEntryAsWritten(std::string_view path);
+
 }  // namespace emberbox::platform
