@@ -122,13 +122,19 @@ class BinFolder {
     // tick of the clock as the summary was begun may change again unseen, so the summary is begun
     // again once the clock has moved on (a few milliseconds) before the folder is read; on a file
     // system whose clock is coarser than that, what is read is not taken for exact.
-    exact_ = summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
+    exact_ = Spoil() && platform::GetChangeStamps(folder_, &seen_);
     for (int wait = 0; exact_ && !IsSettled(); ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       exact_ = wait < kMostSettleWaits && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
     }
     names_.ReadFolder(folder_);
     return false;
+  }
+
+  // Begins the summary once per send: true when it is begun.
+  bool Spoil() {
+    spoiled_ = spoiled_ || summary_.Begin(&begun_);
+    return spoiled_;
   }
 
   // True when the folder's stamps are older than the summary's beginning: any later change of the
@@ -170,16 +176,15 @@ class BinFolder {
       if (moved == store::NewNameMove::kMoved) {
         names_.Taken(name);
         // The names are exact again for the folder's new stamps, when nothing else changed it before
-        // the move (the summary is begun again, so that a process killed from here on leaves none that
-        // is trusted).
-        exact_ = exact_ && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
+        // the move. The summary is spoiled at the first move, so that a process killed from here on
+        // leaves none that is trusted.
+        exact_ = exact_ && Spoil() && platform::GetChangeStamps(folder_, &seen_);
         return;
       }
       if (moved != store::NewNameMove::kNameTaken) break;
       // The names were not what the folder holds: the summary is spoiled, so no later send trusts it.
       names_.Taken(name);
-      std::int64_t begun = 0;
-      summary_.Begin(&begun);
+      Spoil();
       exact_ = false;
     }
     if (stamped) RestoreTime(path, before);
@@ -199,7 +204,7 @@ class BinFolder {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (!summary_.Begin(&begun_) || !FolderAsSeen()) return;
     }
-    summary_.Save(store::NameSummary{.index = pairs_.mark(), .used = names_.Export()}, seen_, begun_);
+    spoiled_ = !summary_.Save(store::NameSummary{.index = pairs_.mark(), .used = names_.Export()}, seen_, begun_);
   }
 
   static constexpr int kMostSettleWaits = 20;
@@ -209,6 +214,7 @@ class BinFolder {
   store::PairWriter pairs_;
   store::NameSummaryFile summary_;
   bool exact_ = false;           // the names are what a read of the folder and the index would give
+  bool spoiled_ = false;         // the summary was begun (by this send) and not saved since
   platform::ChangeStamps seen_;  // the folder's stamps they answer to
   std::int64_t begun_ = 0;       // the summary's last beginning, after which `seen_` was read
 };
