@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # emberbox against trash-cli (trash-put, trash-list, trash-restore) and gio trash, in one run on one
 # disk: sending 10,000 small files in one call, listing 10,000 and 50,000 items, restoring one item
-# from 10,000 and from 50,000, and sending one more file into bins of 1,000, 10,000 and 50,000 items.
+# from 10,000 and from 50,000, and sending one more file into bins of 1,000, 10,000 and 50,000 items
+# (emberbox's wall and CPU time, and their ratios 50,000 / 1,000, whose target is 1.5 at most).
 # Every figure is the median of RUNS runs (default 3); each restore and each one more send takes an
 # item of its own. Prints each time, the ratios (peer / emberbox: above 1 means emberbox is faster)
 # and each target met or missed.
 #
-#   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .)
+#   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .;
+#                                          ONE_MORE_ONLY=1: only emberbox's one more send, no peers)
 #
 # The peers come from Debian's packages trash-cli, libglib2.0-bin, gvfs and dbus, installed when
 # missing. gio lists and restores trash:// through gvfs's trash daemon, reached over a D-Bus session bus:
@@ -16,6 +18,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 emberbox=$build/cli/emberbox
 runs=${RUNS:-3}
+one_more_only=${ONE_MORE_ONLY:-0}
 if ! command -v trash-put >/dev/null || ! command -v gio >/dev/null || ! command -v dbus-daemon >/dev/null ||
   [ ! -x /usr/libexec/gvfsd-trash ]; then
   sudo=""
@@ -38,13 +41,17 @@ stop_bus() {
 }
 trap 'stop_bus; rm -rf "$work"' EXIT
 
-# fresh NAME: a home of its own for one tool, with its files folder; gio gets a session bus with that
-# home, whose trash daemon it starts.
+# enter NAME: works in the home NAME.
+enter() {
+  export HOME=$work/$1/home XDG_DATA_HOME=$work/$1/home/.local/share EMBERBOX_HOME=$work/$1/machine
+  export EMBERBOX_DRIVES="C: $HOME fixed"
+}
+# fresh NAME: a home of its own for one tool (gio, trash, or ember with the size of its bin), with its
+# files folder; gio gets a session bus with that home, whose trash daemon it starts.
 fresh() {
   rm -rf "$work/$1"
   mkdir -p "$work/$1/home/files"
-  export HOME=$work/$1/home XDG_DATA_HOME=$work/$1/home/.local/share EMBERBOX_HOME=$work/$1/machine
-  export EMBERBOX_DRIVES="C: $HOME fixed"
+  enter "$1"
   stop_bus
   if [ "$1" = gio ]; then
     local bus
@@ -78,14 +85,11 @@ repeat() {
   echo "${times[0]}" >"$work/first.$1"
   median "${times[@]}"
 }
-# cpu_repeat FUNCTION: the median CPU time (user + system) of $runs calls of FUNCTION RUN, in seconds.
-cpu_repeat() {
-  local times=() r spent
-  for r in $(seq 1 "$runs"); do
-    spent=$( { TIMEFORMAT='%3U %3S'; time "$1" "$r" >/dev/null 2>&1 </dev/null; } 2>&1 )
-    times+=("$(awk -v u="${spent% *}" -v s="${spent#* }" 'BEGIN { printf "%.4f", u + s }')")
-  done
-  median "${times[@]}"
+# cpu_time FUNCTION RUN: the CPU time (user + system) of one call of FUNCTION RUN, in seconds.
+cpu_time() {
+  local spent
+  spent=$( { TIMEFORMAT='%3U %3S'; time "$1" "$2" >/dev/null 2>&1 </dev/null; } 2>&1 )
+  awk -v u="${spent% *}" -v s="${spent#* }" 'BEGIN { printf "%.4f", u + s }'
 }
 send_all() { (cd "$HOME/files" && find . -name '*.txt' -print0 | xargs -0 "$@"); }
 one_file() { printf y >"$HOME/one$1.txt"; }
@@ -104,8 +108,11 @@ ember_cpu() { "$emberbox" send "$HOME/cpu$1.txt"; }
 trash_one() { trash-put "$HOME/one$1.txt"; }
 
 declare -A t
+tools="ember trash gio"
+[ "$one_more_only" = 1 ] && tools=ember
 # The send of 10,000 files, each run into an empty bin of its own.
-for tool in ember trash gio; do
+for tool in $tools; do
+  [ "$one_more_only" = 1 ] && break
   times=()
   for r in $(seq 1 "$runs"); do
     fresh "$tool"; files 10000; sync
@@ -115,27 +122,48 @@ for tool in ember trash gio; do
 done
 
 for n in 1000 10000 50000; do
-  for tool in ember trash gio; do
+  for tool in $tools; do
     [ "$n" -eq 1000 ] && [ "$tool" != ember ] && continue
-    fresh "$tool"; files "$n"
+    home=$tool
+    # emberbox's bins of each size stay for the one more send, timed below.
+    [ "$tool" = ember ] && home=ember$n
+    fresh "$home"; files "$n"
     "${tool}_send" >/dev/null 2>&1
     for r in $(seq 1 "$runs"); do one_file "$r"; done
     # A bin that has settled: the writeback of the files just made and sent is not timed with the tools.
     sync
-    if [ "$tool" != gio ]; then t[${tool}_one_$n]=$(repeat "${tool}_one"); fi
-    # The CPU time of one more send as well: its wall time swings by the kernel's teardown of the
-    # process's inotify watch at exit (5 to 16 ms, now and then), whatever the bin holds.
-    if [ "$tool" = ember ]; then
-      for r in $(seq 1 "$runs"); do printf y >"$HOME/cpu$r.txt"; done
-      t[ember_cpu_$n]=$(cpu_repeat ember_cpu)
-    fi
-    [ "$n" -eq 1000 ] && continue
+    if [ "$tool" = trash ]; then t[trash_one_$n]=$(repeat trash_one); fi
+    [ "$n" -eq 1000 ] || [ "$one_more_only" = 1 ] && continue
     t[${tool}_list_$n]=$(repeat "${tool}_list")
     t[${tool}_restore_$n]=$(repeat "${tool}_restore")
     t[${tool}_restore_first_$n]=$(cat "$work/first.${tool}_restore")
     # Each restore took its own item back out of the bin.
     [ -f "$HOME/files/f11.txt" ] || { echo "$tool did not restore f11.txt" >&2; exit 1; }
   done
+done
+
+# One more send into emberbox's bins of 1,000, 10,000 and 50,000 items: the sizes taken in turn, run
+# by run, so that the machine's load, which drifts over the benchmark, weighs alike on each. Its CPU
+# time as well, which the load hardly moves.
+stop_bus
+declare -A one_wall one_cpu
+for n in 1000 10000 50000; do
+  enter "ember$n"
+  for r in $(seq 1 "$runs"); do printf y >"$HOME/cpu$r.txt"; done
+done
+sync
+for r in $(seq 1 "$runs"); do
+  for n in 1000 10000 50000; do
+    enter "ember$n"
+    one_wall[$n]+=" $(timed ember_one "$r")"
+    one_cpu[$n]+=" $(cpu_time ember_cpu "$r")"
+  done
+done
+for n in 1000 10000 50000; do
+  # shellcheck disable=SC2086 # the times are words
+  t[ember_one_$n]=$(median ${one_wall[$n]})
+  # shellcheck disable=SC2086
+  t[ember_cpu_$n]=$(median ${one_cpu[$n]})
 done
 
 [ ! -e "$work/failed" ] || { echo "some runs failed: no figures" >&2; exit 1; }
@@ -147,6 +175,18 @@ verdict() {
     'BEGIN { ok = (op == "ge") ? r >= l : (op == "le") ? r <= l : r < l; printf "  %-58s %6.1fx  %s\n", what, r, ok ? "met" : "MISSED" }'
 }
 
+one_more_wall=$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")
+one_more_cpu=$(ratio "${t[ember_cpu_50000]}" "${t[ember_cpu_1000]}")
+if [ "$one_more_only" = 1 ]; then
+  echo "Seconds, medians of $runs runs."
+  printf 'one more send into 1,000 / 10,000 / 50,000 items: %.4f / %.4f / %.4f wall, %.4f / %.4f / %.4f CPU\n' \
+    "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" \
+    "${t[ember_cpu_1000]}" "${t[ember_cpu_10000]}" "${t[ember_cpu_50000]}"
+  echo "Targets:"
+  verdict "one more send, wall time: 50,000 items / 1,000 items <= 1.5" "$one_more_wall" le 1.5
+  verdict "one more send, CPU time: 50,000 items / 1,000 items <= 1.5" "$one_more_cpu" le 1.5
+  exit 0
+fi
 echo "Seconds, medians of $runs runs; in brackets how many times slower the peer is than emberbox."
 printf 'send 10,000 in one call  emberbox %6.3f   trash-put %6.3f [%sx]   gio trash %6.3f [%sx]\n' \
   "${t[ember_send]}" "${t[trash_send]}" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" \
@@ -179,6 +219,5 @@ for n in 10000 50000; do
   verdict "the first restore of $n: emberbox / gio --restore <= 2" \
     "$(ratio "${t[ember_restore_first_$n]}" "${t[gio_restore_first_$n]}")" le 2
 done
-verdict "one more send: 50,000 items / 1,000 items < 2" "$(ratio "${t[ember_one_50000]}" "${t[ember_one_1000]}")" lt 2
-verdict "one more send, CPU time: 50,000 items / 1,000 items < 2" \
-  "$(ratio "${t[ember_cpu_50000]}" "${t[ember_cpu_1000]}")" lt 2
+verdict "one more send, wall time: 50,000 items / 1,000 items <= 1.5" "$one_more_wall" le 1.5
+verdict "one more send, CPU time: 50,000 items / 1,000 items <= 1.5" "$one_more_cpu" le 1.5

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
+#include "platform/files/change_stamps.h"
 #include "platform/files/paths.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"
+#include "store/name_summary.h"
 
 namespace emberbox::crash {
 
@@ -32,8 +36,20 @@ std::string Content(int n, size_t size) {
 }
 
 bool IsIndexEntry(const std::string& name) {
-  return name == store::kIndexFileName || name == store::kDesktopIniName ||
+  return name == store::kIndexFileName || name == store::kDesktopIniName || name == store::kNameSummaryFileName ||
          name == std::string(store::kIndexFileName) + ".new";
+}
+
+// "c.txt 12" for a stored name "C12.TXT"; "" for a name of another form.
+std::string StoredKey(std::string_view name) {
+  if (name.size() < 2 || !std::isalpha(static_cast<unsigned char>(name[0])) || name[1] < '1' || name[1] > '9') return "";
+  size_t end = 1;
+  while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+  const std::string_view extension = name.substr(end);
+  if (end > 10 || (!extension.empty() && (extension[0] != '.' || extension.find('.', 1) != std::string_view::npos))) {
+    return "";
+  }
+  return platform::FoldCase(std::string(1, name[0]) + std::string(extension)) + " " + std::string(name.substr(1, end - 1));
 }
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
@@ -161,6 +177,47 @@ Faults BinWorld::CheckRegistry() const {
     sqlite3_finalize(check);
   }
   sqlite3_close_v2(db);
+  return faults;
+}
+
+Faults BinWorld::CheckNameSummaries() const {
+  Faults faults;
+  for (char drive : store::GetFixedDrives()) {
+    const std::string bin = std::string{static_cast<char>(std::toupper(drive)), ':', '\\'} + store::kBinFolderName;
+    store::NameSummary summary;
+    platform::ChangeStamps folder;
+    std::int64_t begun = 0;
+    if (!store::NameSummaryFile(bin).Load(&summary, &folder, &begun)) continue;  // the next send reads the folder
+    std::set<std::string> least, most;  // what the summary must name, and what it may
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(Host(bin), error)) {
+      const std::string key = StoredKey(entry.path().filename().string());
+      if (!key.empty()) least.insert(key), most.insert(key);
+    }
+    const std::string index = testing::ReadHostFile(Host(bin + "\\" + store::kIndexFileName));
+    const std::vector<std::string_view> lines = store::SplitIndexText(index);
+    size_t offset = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      offset = static_cast<size_t>(lines[i].data() - index.data()) + lines[i].size();
+      if (i % 2 == 0) continue;
+      const std::string key = StoredKey(lines[i].substr(lines[i].rfind('\\') + 1));
+      if (key.empty()) continue;
+      most.insert(key);
+      if (offset <= summary.index.read_to) least.insert(key);
+    }
+    std::set<std::string> named;
+    for (const auto& [key, ranges] : summary.used) {
+      for (const store::CounterRange& range : ranges) {
+        for (std::uint64_t counter = range.first; counter <= range.last; ++counter) named.insert(key + " " + std::to_string(counter));
+      }
+    }
+    for (const std::string& key : least) {
+      if (!named.count(key)) faults.push_back(bin + ": the trusted summary of names misses " + key);
+    }
+    for (const std::string& key : named) {
+      if (!most.count(key)) faults.push_back(bin + ": the trusted summary of names holds " + key + ", which is free");
+    }
+  }
   return faults;
 }
 

@@ -57,6 +57,11 @@ class BinWorld {
   // The registry database passes SQLite's integrity check.
   Faults CheckRegistry() const;
 
+  // Every summary of a bin folder's names that a send would trust names exactly the names in use: each
+  // stored name of the folder's entries and of the pairs of its index (those before the summary's
+  // mark at least, those after it at most), and no other.
+  Faults CheckNameSummaries() const;
+
   // Every item lies where it was, or at another of its places, or in a bin folder that the listing
   // pairs with its original path; only an item being shredded may be gone (an item replaced on a
   // restore only once its replacement is in place). Every pair the bin lists names the item that came

@@ -1,9 +1,18 @@
 // Several processes working on the same bins at once: four senders of 1,000 items each, sending through
 // the host's export in sends of many items, a compactor in a loop and a restorer taking items back out
-// while the senders still come in (so the names it frees are handed out again at once). Afterwards no
-// item and no pair is lost, no stored name is recorded twice, and every pair names its own item.
+// while the senders still come in (so the names it frees are handed out again at once), and a person
+// putting files into the bin folder by hand under the next stored names and deleting some again.
+// Afterwards no item and no pair is lost, nothing put in by hand is replaced, no stored name is
+// recorded twice, and every pair names its own item.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -108,8 +117,59 @@ TEST(ConcurrencyTest, SendersACompactorAndARestorerLoseNothing) {
     return 0;
   });
 
+  // A person working in the bin folder by hand meanwhile: putting in files under stored names a little
+  // ahead of the senders (names a sender's summary takes for free), and deleting some of them again.
+  // Only names no pair names: a file put in under the name of a pair left by a restored item would be
+  // listed as that item, as it would be without any sender.
+  const std::string hand_log = machine.root() + "/by-hand";
+  const std::string bin = machine.Host('C', "EMBERIZE");
+  pid_t person = Spawn([&] {
+    std::string made;
+    for (int round = 0; !testing::HostExists(stop) && round < 400; ++round) {
+      int highest = 0;
+      auto consider = [&highest](std::string_view name) {
+        if (name.size() > 5 && name[0] == 'C' && name.ends_with(".txt") && std::isdigit(static_cast<unsigned char>(name[1]))) {
+          highest = std::max(highest, std::atoi(std::string(name.substr(1)).c_str()));
+        }
+      };
+      for (const auto& entry : std::filesystem::directory_iterator(bin)) consider(entry.path().filename().string());
+      const std::string index = testing::ReadHostFile(bin + "/info.shr");
+      for (size_t at = index.find("EMBERIZE\\"); at != std::string::npos; at = index.find("EMBERIZE\\", at + 1)) {
+        const size_t start = at + 9;
+        consider(std::string_view(index).substr(start, index.find('\r', start) - start));
+      }
+      const std::string name = "C" + std::to_string(highest + 1 + round % 3) + ".txt";
+      const int fd = open((bin + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd >= 0) {
+        const std::string content = "by hand " + name;
+        (void)!write(fd, content.data(), content.size());
+        close(fd);
+        // A pair that came meanwhile for an item moved in and restored at once would list the file.
+        const bool named = testing::ReadHostFile(bin + "/info.shr").find("EMBERIZE\\" + name + "\r") != std::string::npos;
+        if (round % 4 == 0 || named) {
+          unlink((bin + "/" + name).c_str());  // deleted again beside a running send
+        } else {
+          made += name + "\n";
+        }
+      }
+      usleep(3000);
+    }
+    testing::WriteHostFile(hand_log, made);
+    return 0;
+  });
+
   for (pid_t pid : senders) EXPECT_EQ(Reap(pid), 0);
   testing::WriteHostFile(stop, "");
+  EXPECT_EQ(Reap(person), 0);
+  // Nothing the person put in was replaced by an item.
+  int by_hand = 0;
+  for (std::string_view rest = testing::ReadHostFile(hand_log); !rest.empty(); ++by_hand) {
+    const std::string name(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(name.size() + 1);
+    EXPECT_EQ(testing::ReadHostFile(bin + "/" + name), "by hand " + name);
+  }
+  std::printf("%d files put into the bin folder by hand meanwhile\n", by_hand);
+  EXPECT_GT(by_hand, 0);
   EXPECT_EQ(Reap(compactor), 0);
   EXPECT_EQ(Reap(restorer), 0);
   const int runs = std::stoi(testing::ReadHostFile(compactions));

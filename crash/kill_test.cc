@@ -251,12 +251,15 @@ class KillTest : public ::testing::Test {
     Expect(where + ", as left", "index files whole", world_.CheckIndexFiles(), killed);
     Expect(where + ", as left", "registry intact", world_.CheckRegistry(), killed);
     Expect(where + ", as left", "items kept, pairs right", world_.CheckItems(), killed);
+    Expect(where + ", as left", "a trusted summary of names exact", world_.CheckNameSummaries(), killed);
     // The next send, as a person would run it: its names may be the ones the dead process freed.
     const int probes[] = {world_.MakeFile("C:\\probe\\p1.txt", 300), world_.MakeFile("C:\\probe\\p2", 300),
                           world_.MakeFile("D:\\probe\\p3.txt", 300), world_.MakeFolder("C:\\probe\\Pics.2020", 1, 300),
                           world_.MakeFile("C:\\probe\\p4.txt", 300)};
     RunAction(world_, {Action::kSend, {std::begin(probes), std::end(probes)}}, ui_);
     Expect(where + ", after the next send", "items kept, pairs right after the next send", world_.CheckItems(), killed);
+    Expect(where + ", after the next send", "a trusted summary of names exact after the next send",
+           world_.CheckNameSummaries(), killed);
     store::CompactIndexFiles();
     Expect(where + ", after a compaction", "index files whole", world_.CheckIndexFiles(), false);
     Expect(where + ", after a compaction", "items kept, pairs right after a compaction", world_.CheckItems(), killed);

@@ -1,6 +1,8 @@
 #include "intake/send_to_bin.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -8,6 +10,7 @@
 #include "intake/stored_names.h"
 #include "intake/transfer_data.h"
 #include "platform/base/error_report.h"
+#include "platform/files/change_stamps.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/file_time.h"
@@ -18,6 +21,7 @@
 #include "store/bin_folders.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
+#include "store/name_summary.h"
 #include "store/pair_writer.h"
 #include "store/shred_item.h"
 
@@ -75,49 +79,145 @@ void RestoreTime(const std::string& path, const FILETIME& time) {
   CloseHandle(file);
 }
 
-// One bin folder as one send sees it: the names it holds or its index names, and its index's writer.
-struct BinFolder {
+// One bin folder as one send sees it: the names in use, its index's writer, and its summary of names.
+//
+// The names are learnt once per send, under the index's lock, from the summary when it can be trusted
+// (then only what was appended to the index since is read), else from a read of the folder and of the
+// whole index. They stay exact while the folder changes by nothing but this send's own moves, which
+// its stamps tell: each move is followed by a new reading of them. When another process changed the
+// folder, the names still serve (a name taken meanwhile costs a retry of the move), but no summary is
+// written from them.
+class BinFolder {
+ public:
   explicit BinFolder(const std::string& folder)
-      : names(folder), pairs(folder + "\\" + store::kIndexFileName) {}
-  StoredNames names;
-  store::PairWriter pairs;
+      : folder_(folder), pairs_(folder + "\\" + store::kIndexFileName), summary_(folder) {}
+
+  // Sends one item; `last` when it is the last one of this send into this folder: the summary is
+  // written after it.
+  void Send(const std::string& path, const std::string& original, bool last) {
+    // The shell's message for a failed move is shown once the index's lock is released: every other
+    // writer of the index would otherwise wait for the person to close it.
+    platform::HeldErrorReports held;
+    if (pairs_.Begin([this](std::string_view name) { names_.Taken(name); },
+                     [this](store::IndexMark* mark) { return Learn(mark); })) {
+      MoveIn(path, original);
+      if (last) Summarise();
+    }
+    pairs_.End();
+  }
+
+ private:
+  // Under the lock, before the index is read: the names from a trusted summary (and where the index
+  // was read to) made for the index as it still is, else from the folder itself.
+  bool Learn(store::IndexMark* mark) {
+    store::NameSummary summary;
+    if (summary_.Load(&summary, &seen_, &begun_) && pairs_.Holds(summary.index)) {
+      names_.Import(summary.used);
+      *mark = summary.index;
+      exact_ = true;
+      return true;
+    }
+    // The folder's stamps are read after the summary is begun (which may make it) and before the
+    // folder is: names that change during the read change the stamps. A folder changed in the same
+    // tick of the clock as the summary was begun may change again unseen, so the summary is begun
+    // again once the clock has moved on (a few milliseconds) before the folder is read; on a file
+    // system whose clock is coarser than that, what is read is not taken for exact.
+    exact_ = Spoil() && platform::GetChangeStamps(folder_, &seen_);
+    for (int wait = 0; exact_ && !IsSettled(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      exact_ = wait < kMostSettleWaits && summary_.Begin(&begun_) && platform::GetChangeStamps(folder_, &seen_);
+    }
+    names_.ReadFolder(folder_);
+    return false;
+  }
+
+  // Begins the summary once per send: true when it is begun.
+  bool Spoil() {
+    spoiled_ = spoiled_ || summary_.Begin(&begun_);
+    return spoiled_;
+  }
+
+  // True when the folder's stamps are older than the summary's beginning: any later change of the
+  // folder gives them a later stamp.
+  bool IsSettled() const { return seen_.changed < begun_ && seen_.written < begun_; }
+
+  // True while the folder is as the names were learnt from it.
+  bool FolderAsSeen() const {
+    platform::ChangeStamps now;
+    return platform::GetChangeStamps(folder_, &now) && now == seen_;
+  }
+
+  // Moves one item into the bin folder with its pair. Nothing is left half-done, whatever moment the
+  // process dies at: the pair is written first and the item moved after it; a failed move takes the
+  // pair back and gives the item its old last-write time again. The move never replaces an entry: a
+  // name found taken (the names were not exact, or a person just put an entry there) is recorded and
+  // the next free name tried.
+  void MoveIn(const std::string& path, const std::string& original) {
+    if (path.size() > kLongestMovedPath) return;
+    FILETIME before{};
+    bool stamped = false, stamp_tried = false;
+    for (;;) {
+      const std::string name = names_.Choose(path);
+      const std::string target = folder_ + "\\" + name;
+      if (target.size() > kLongestMovedPath) break;
+      if (!stamp_tried) {
+        stamped = StampDeletionTime(path, &before);
+        stamp_tried = true;
+      }
+      // A pair naming an entry already there would list that entry as the item until the move is
+      // refused: the name is looked at first (as written; the names tell its other spellings).
+      store::NewNameMove moved = store::NewNameMove::kNameTaken;
+      if (!platform::HasEntryAsWritten(target)) {
+        if (!pairs_.Append(original, target)) break;
+        exact_ = exact_ && FolderAsSeen();
+        moved = store::ShellMoveToNewName(path, target);
+        if (moved != store::NewNameMove::kMoved) pairs_.Retract();
+      }
+      if (moved == store::NewNameMove::kMoved) {
+        names_.Taken(name);
+        // The names are exact again for the folder's new stamps, when nothing else changed it before
+        // the move. The summary is spoiled at the first move, so that a process killed from here on
+        // leaves none that is trusted.
+        exact_ = exact_ && Spoil() && platform::GetChangeStamps(folder_, &seen_);
+        return;
+      }
+      if (moved != store::NewNameMove::kNameTaken) break;
+      // The names were not what the folder holds: the summary is spoiled, so no later send trusts it.
+      names_.Taken(name);
+      Spoil();
+      exact_ = false;
+    }
+    if (stamped) RestoreTime(path, before);
+  }
+
+  // Writes the summary of the names as they are now, when they are known to be exact. A summary begun
+  // in the same tick of the file system's clock as the folder's last change (this send's own move,
+  // mostly) would not be trusted: it is begun again once the clock has moved on, which takes a few
+  // milliseconds at most; on a file system whose clock is coarser than that, no summary is written.
+  void Summarise() {
+    if (!exact_ || !FolderAsSeen()) {
+      exact_ = false;
+      return;
+    }
+    for (int wait = 0; !IsSettled(); ++wait) {
+      if (wait == kMostSettleWaits) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!summary_.Begin(&begun_) || !FolderAsSeen()) return;
+    }
+    spoiled_ = !summary_.Save(store::NameSummary{.index = pairs_.mark(), .used = names_.Export()}, seen_, begun_);
+  }
+
+  static constexpr int kMostSettleWaits = 20;
+
+  const std::string folder_;
+  StoredNames names_;
+  store::PairWriter pairs_;
+  store::NameSummaryFile summary_;
+  bool exact_ = false;           // the names are what a read of the folder and the index would give
+  bool spoiled_ = false;         // the summary was begun (by this send) and not saved since
+  platform::ChangeStamps seen_;  // the folder's stamps they answer to
+  std::int64_t begun_ = 0;       // the summary's last beginning, after which `seen_` was read
 };
-
-// Moves one item into its drive's bin folder with its pair, under the index's lock. Nothing is left
-// half-done, whatever moment the process dies at: the pair is written first and the item moved after
-// it; a failed move takes the pair back and gives the item its old last-write time again.
-void MoveIn(const std::string& path, const std::string& original, const std::string& folder, BinFolder& bin) {
-  if (path.size() > kLongestMovedPath) return;
-  // The folder's names were read at the start of the send; another sender may have taken one since.
-  // Under the index's lock nobody else can, so the name is checked once more here.
-  std::string target;
-  for (;;) {
-    target = folder + "\\" + bin.names.Choose(path);
-    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-    bin.names.Taken(target.substr(folder.size() + 1));
-  }
-  if (target.size() > kLongestMovedPath) return;
-  FILETIME before{};
-  const bool stamped = StampDeletionTime(path, &before);
-  if (!bin.pairs.Append(original, target)) {
-    if (stamped) RestoreTime(path, before);
-    return;
-  }
-  if (!store::ShellMove(path, target)) {
-    bin.pairs.Retract();
-    if (stamped) RestoreTime(path, before);
-    return;
-  }
-  bin.names.Taken(target.substr(folder.size() + 1));
-}
-
-void SendOne(const std::string& path, const std::string& original, const std::string& folder, BinFolder& bin) {
-  // The shell's message for a failed move is shown once the index's lock is released: every other
-  // writer of the index would otherwise wait for the person to close it.
-  platform::HeldErrorReports held;
-  if (bin.pairs.Begin([&bin](std::string_view name) { bin.names.Taken(name); })) MoveIn(path, original, folder, bin);
-  bin.pairs.End();
-}
 
 }  // namespace
 
@@ -185,8 +285,10 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   if (!plan.to_shred.empty()) shred::ShredItems(plan.to_shred, false, nullptr);
   if (!plan.to_bin.empty() && !from_list && !ConfirmSend(plan.to_bin, plan.to_bin_names)) plan.to_bin.clear();
 
-  // Each bin folder's names, and the names its index records, are read once per send.
+  // Each bin folder's names in use are learnt once per send (see BinFolder).
   std::map<char, std::unique_ptr<BinFolder>> folders;
+  std::map<char, size_t> last_of_drive;  // each bin's summary is written after its last item
+  for (size_t i = 0; i < plan.to_bin.size(); ++i) last_of_drive[plan.to_bin[i][0]] = i;
   for (size_t i = 0; i < plan.to_bin.size(); ++i) {
     const std::string& path = plan.to_bin[i];
     const std::string folder = std::string(1, path[0]) + ":\\" + store::kBinFolderName;
@@ -197,7 +299,7 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
       size_t cut = path.find_last_of("\\:");
       original = path.substr(0, cut + 1) + plan.to_bin_names[i];
     }
-    SendOne(path, original, folder, *bin);
+    bin->Send(path, original, last_of_drive[path[0]] == i);
   }
   if (refresh_icon) restore::UpdateIcon();
   return true;

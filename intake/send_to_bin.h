@@ -33,6 +33,9 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
 // the send leaves an item in the bin without its way back; a path too long for the move is left where
 // it is, and an item whose move fails loses its pair again and gets its old last-write time back. A
 // stored name that a pair of the index still names is not handed out again (see store/pair_writer.h).
+// The names in use come from the bin folder's summary of them while it can be trusted
+// (store/name_summary.h), so one more send costs the same whatever the bin holds; the move never
+// replaces an entry, and a name found taken is passed for the next free one.
 bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObject* data_object, bool refresh_icon);
 
 // The host's send: splits the buffer, prepares the bin folders and sends the list without asking.

@@ -20,6 +20,8 @@
 #include "platform/ui/message_box.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
+#include "store/name_summary.h"
+#include "platform/files/change_stamps.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
@@ -151,6 +153,101 @@ TEST_F(SendTest, MovesUnderStoredNamesAndRecordsEachPair) {
   SendToBin(true, {"C:\\w.txt"}, nullptr, false);
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C4.txt")), "old");
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C5.txt")), "w");
+}
+
+// The summary of the names in use stands for a read of the bin folder and its index: with it a send
+// chooses the name a read would choose; without it (the folder changed since, by hand or otherwise)
+// the folder is read again.
+TEST_F(SendTest, TheSummaryChoosesAsAReadOfTheFolderWould) {
+  // Strays put in by hand (C1, C2, C4), a pair naming an item no longer there (C3), a name in another
+  // case (c6.TXT).
+  for (const char* name : {"C1.txt", "C2.txt", "C4.txt", "c6.TXT"}) WriteHostFile(machine_.Host('C', std::string("EMBERIZE/") + name), name);
+  WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), "C:\\old.txt\r\nC:\\EMBERIZE\\C3.txt\r\n");
+  // What a fresh read of the folder and the index would choose next.
+  auto read_choice = [this] {
+    StoredNames names("C:\\EMBERIZE");
+    store::IndexLines index;
+    EXPECT_TRUE(store::LoadIndexLines(store::IndexFilePath('c'), &index));
+    for (size_t i = 1; i < index.lines.size(); i += 2) names.Taken(index.lines[i].substr(index.lines[i].rfind('\\') + 1));
+    return names.Choose("C:\\x.txt");
+  };
+  auto send = [this](const std::string& name) {
+    WriteHostFile(machine_.Host('C', name), name);
+    usleep(20000);  // the folder's last change is then older than the summary the send begins
+    EXPECT_TRUE(SendToBin(true, {"C:\\" + name}, nullptr, false));
+  };
+  auto trusted = [] {
+    store::NameSummary summary;
+    platform::ChangeStamps folder;
+    std::int64_t begun = 0;
+    return store::NameSummaryFile("C:\\EMBERIZE").Load(&summary, &folder, &begun);
+  };
+  struct Step {
+    const char* change;  // what a person does before the send
+    const char* stored;  // where the sent item goes
+  } steps[] = {
+      {"", "C5.txt"},            // read from the folder, and the summary written
+      {"", "C7.txt"},            // from the summary: c6.TXT is taken whatever the case
+      {"delete C2.txt", "C2.txt"},  // a stray deleted by hand frees its name
+      {"delete C7.txt", "C8.txt"},  // an item deleted by hand does not: its pair still names it
+      {"add C9.txt", "C10.txt"},
+      {"empty the index", "C3.txt"},  // rewritten in place, which leaves the folder's stamps as they were
+  };
+  for (const Step& step : steps) {
+    const std::string change = step.change;
+    if (change.rfind("delete ", 0) == 0) std::filesystem::remove(machine_.Host('C', "EMBERIZE/" + change.substr(7)));
+    if (change.rfind("add ", 0) == 0) WriteHostFile(machine_.Host('C', "EMBERIZE/" + change.substr(4)), "by hand");
+    if (change == "empty the index") std::ofstream(machine_.Host('C', "EMBERIZE/info.shr"), std::ios::trunc);
+    const std::string expected = read_choice();
+    EXPECT_EQ(expected, step.stored) << step.change;
+    send("s" + expected);
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/" + expected)), "s" + expected) << step.change;
+    EXPECT_TRUE(trusted()) << "after sending into " << expected;
+  }
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C9.txt")), "by hand");
+
+  // A summary that is cut short is not trusted, whatever it says.
+  const std::string summary = machine_.Host('C', "EMBERIZE/names.shr");
+  const std::string text = ReadHostFile(summary);
+  ASSERT_EQ(truncate(summary.c_str(), static_cast<off_t>(text.size() / 2)), 0);
+  EXPECT_FALSE(trusted());
+  EXPECT_EQ(read_choice(), "C7.txt");
+  send("last.txt");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C7.txt")), "last.txt");
+}
+
+// A summary may think a name free that an entry has (one put in by hand within the tick of the clock
+// in which the summary was written leaves the folder's stamps as they were): the name is found taken
+// (looked at before its pair is written; at the last moment the move refuses to replace) and the next
+// free name is taken, with no message; the summary is not trusted again.
+TEST_F(SendTest, ANameTheSummaryThinksFreeIsNeverReplaced) {
+  WriteHostFile(machine_.Host('C', "EMBERIZE/C1.txt"), "binned");
+  WriteHostFile(machine_.Host('C', "EMBERIZE/C2.txt"), "by hand");
+  usleep(20000);
+  {
+    // The summary as it was before C2.txt came, for the folder as it is now.
+    store::NameSummaryFile file("C:\\EMBERIZE");
+    std::int64_t begun = 0;
+    ASSERT_TRUE(file.Begin(&begun));
+    platform::ChangeStamps folder;
+    ASSERT_TRUE(platform::GetChangeStamps("C:\\EMBERIZE", &folder));
+    store::NameSummary summary;
+    summary.used["c.txt"] = {{1, 1}};
+    ASSERT_TRUE(file.Save(summary, folder, begun));
+    ASSERT_TRUE(file.Load(&summary, &folder, &begun));
+  }
+  WriteHostFile(machine_.Host('C', "a.txt"), "a");
+  WriteHostFile(machine_.Host('C', "b.txt"), "b");
+  EXPECT_TRUE(SendToBin(true, {"C:\\a.txt", "C:\\b.txt"}, nullptr, false));
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C2.txt")), "by hand");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "a");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C4.txt")), "b");
+  EXPECT_EQ(Index(), "C:\\a.txt\r\nC:\\EMBERIZE\\C3.txt\r\nC:\\b.txt\r\nC:\\EMBERIZE\\C4.txt\r\n");
+  EXPECT_TRUE(ui_->Events("message").empty());  // a name found taken is no failure to report
+  store::NameSummary summary;
+  platform::ChangeStamps folder;
+  std::int64_t begun = 0;
+  EXPECT_FALSE(store::NameSummaryFile("C:\\EMBERIZE").Load(&summary, &folder, &begun));
 }
 
 TEST_F(SendTest, StampsTheDateOfDeletionInLocalTime) {
@@ -337,7 +434,11 @@ TEST_F(SendTest, HostilePathsMoveNothing) {
   EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C7.txt")), "binned");
   EXPECT_TRUE(HostExists(machine_.Host('C', "EMBERIZE/desktop.ini")));
   EXPECT_TRUE(std::filesystem::is_symlink(machine_.Host('C', "docs/out")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.Host('C', "EMBERIZE")), {}), 3);
+  // Nothing came into the bin folder but its own files (the summary of names among them).
+  for (const auto& entry : std::filesystem::directory_iterator(machine_.Host('C', "EMBERIZE"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "C7.txt" || store::IsBinFolderFile(name)) << name;
+  }
 }
 
 // A failed move shows the shell's message box, which waits for a person. Meanwhile every other writer

@@ -82,6 +82,7 @@ bool IsBinFolderFile(std::string_view name) {
   };
   const std::string index = kIndexFileName, ini = kDesktopIniName;
   return platform::EqualsIgnoreCase(name, index) || platform::EqualsIgnoreCase(name, ini) ||
+         platform::EqualsIgnoreCase(name, kNameSummaryFileName) ||
          platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + platform::kProfileTempSuffix);
 }
 

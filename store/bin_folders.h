@@ -19,9 +19,10 @@ inline constexpr char kBinFolderName[] = "EMBERIZE";
 inline constexpr char kIndexFileName[] = "info.shr";
 inline constexpr char kNewIndexSuffix[] = ".new";  // the index's rewrite, before it takes its name
 inline constexpr char kDesktopIniName[] = "desktop.ini";
+inline constexpr char kNameSummaryFileName[] = "names.shr";  // the names in use (store/name_summary.h)
 
 // True for the names of a bin folder's own files rather than its items: the index file, desktop.ini,
-// and the temporary files a rewrite of either leaves when it is interrupted ("info.shr.new",
+// the summary of the names in use, and the temporary files a rewrite of either leaves when it is interrupted ("info.shr.new",
 // "desktop.ini.emberbox-tmp-PID"), compared ignoring case.
 bool IsBinFolderFile(std::string_view name);
 

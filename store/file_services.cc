@@ -22,21 +22,28 @@ bool IsExistingFile(LPCSTR path) {
 namespace {
 
 // Runs one operation on one path (and its one target), each list ended by two NULs.
-bool OneItem(UINT function, const std::string& from, const std::string* to) {
+int OneItem(UINT function, const std::string& from, const std::string* to, FILEOP_FLAGS flags = 0) {
   std::string source = from + std::string(2, '\0');
   std::string target = to ? *to + std::string(2, '\0') : std::string();
   SHFILEOPSTRUCTA operation{};
   operation.wFunc = function;
   operation.pFrom = source.c_str();
   operation.pTo = to ? target.c_str() : nullptr;
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  return SHFileOperationA(&operation) == 0;
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | flags;
+  return SHFileOperationA(&operation);
 }
 
 }  // namespace
 
-bool ShellMove(const std::string& from, const std::string& to) { return OneItem(FO_MOVE, from, &to); }
+bool ShellMove(const std::string& from, const std::string& to) { return OneItem(FO_MOVE, from, &to) == 0; }
 
-bool ShellDelete(const std::string& path) { return OneItem(FO_DELETE, path, nullptr); }
+bool ShellDelete(const std::string& path) { return OneItem(FO_DELETE, path, nullptr) == 0; }
+
+NewNameMove ShellMoveToNewName(const std::string& from, const std::string& to) {
+  const int result = OneItem(FO_MOVE, from, &to, FOF_NEWNAMEONLY);
+  return result == 0                                         ? NewNameMove::kMoved
+         : result == static_cast<int>(ERROR_ALREADY_EXISTS) ? NewNameMove::kNameTaken
+                                                             : NewNameMove::kFailed;
+}
 
 }  // namespace emberbox::store

@@ -18,4 +18,13 @@ bool IsExistingFile(LPCSTR path);
 bool ShellMove(const std::string& from, const std::string& to);
 bool ShellDelete(const std::string& path);
 
+// How a move into a bin folder under a fresh stored name ended.
+enum class NewNameMove { kMoved, kNameTaken, kFailed };
+
+// The shell's move of one item to `to`, a new name in an existing folder, as ShellMove does it but
+// with FOF_NEWNAMEONLY: an entry that already has that exact name is never replaced (kNameTaken, not
+// reported: the caller picks another name), and the folder is not read for entries equal to the name
+// ignoring case. Other failures show the shell's message (kFailed).
+NewNameMove ShellMoveToNewName(const std::string& from, const std::string& to);
+
 }  // namespace emberbox::store

@@ -115,6 +115,11 @@ bool CompactIndexFile(const std::string& index_path) {
   // holds more pairs whose items are gone, which the next compaction drops.
   ok = ok && MoveFileExA(fresh.c_str(), index_path.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) DeleteFileA(fresh.c_str());
+  // A bin left without items is left without the summary of its names too (the rename made it stale
+  // anyway): an emptied bin folder holds its index and desktop.ini only.
+  if (ok && kept.empty()) {
+    DeleteFileA((index_path.substr(0, index_path.find_last_of('\\') + 1) + kNameSummaryFileName).c_str());
+  }
   return ok;
 }
 

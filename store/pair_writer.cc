@@ -32,16 +32,33 @@ std::string LastBytes(std::string_view text, size_t end) {
 
 }  // namespace
 
-bool PairWriter::Begin(const StoredNameSink& taken) {
+bool PairWriter::Begin(const StoredNameSink& taken, const Resume& resume) {
   End();
   lock_ = std::make_unique<IndexWriteLock>(index_path_);
   if (lock_->held()) {
     file_ = CreateFileA(index_path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE && !known_ && resume) {
+      IndexMark mark;
+      if (resume(&mark)) {
+        seen_ = std::move(mark);
+        known_ = true;
+      }
+    }
     if (file_ != INVALID_HANDLE_VALUE && Learn(taken)) return true;
   }
   End();
   return false;
+}
+
+bool PairWriter::Holds(const IndexMark& mark) const {
+  if (file_ == INVALID_HANDLE_VALUE || mark.anchor.size() > mark.read_to) return false;
+  DWORD high = 0;
+  DWORD low = GetFileSize(file_, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  std::string text;
+  return ((std::uint64_t{high} << 32) | low) >= mark.read_to &&
+         ReadFrom(mark.read_to - mark.anchor.size(), mark.read_to, &text) && text == mark.anchor;
 }
 
 bool PairWriter::ReadFrom(std::uint64_t offset, std::uint64_t size, std::string* text) const {

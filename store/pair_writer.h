@@ -25,6 +25,7 @@
 
 #include "platform/base/windef.h"
 #include "store/index_file.h"
+#include "store/name_summary.h"
 
 namespace emberbox::store {
 
@@ -41,7 +42,20 @@ class PairWriter {
   // Takes the writers' lock, opens the index file and tells `taken` every stored name the file names
   // that it was not told yet (by this writer). False (and nothing held) when the lock cannot be had in
   // time or the file is missing or cannot be opened or read: no pair may be written then.
-  bool Begin(const StoredNameSink& taken = {});
+  //
+  // `resume`, when given, is called once the lock is held and the file opened, before it is read,
+  // when this writer has read nothing of it yet; a mark it returns (true) is what an earlier writer
+  // read and told of (store/name_summary.h), and only what follows it is read, as when this writer
+  // had read it. It may ask Holds whether the file still is as that writer read it.
+  using Resume = std::function<bool(IndexMark* mark)>;
+  bool Begin(const StoredNameSink& taken = {}, const Resume& resume = {});
+
+  // True while the open file holds, at `mark`, the bytes the mark was taken after: nothing before it
+  // was cut off or rewritten since (a compaction, a rewrite by other hands).
+  bool Holds(const IndexMark& mark) const;
+
+  // What this writer has read of the file, its own pairs included; valid while it holds the lock.
+  const IndexMark& mark() const { return seen_; }
 
   // Writes the pair (trimmed), each line followed by CR LF, in one write at the end of the file; a
   // last line left without its CR LF or without its partner is ended first, so the pair stays a pair.
@@ -55,14 +69,8 @@ class PairWriter {
   void End();
 
  private:
-  // What of the file this writer has read: its lines up to `read_to` (an odd number of them, or not),
-  // the last bytes before that (`anchor`), and whether a line without its line break follows.
-  struct Seen {
-    std::uint64_t read_to = 0;
-    bool odd = false;
-    bool open_line = false;
-    std::string anchor;
-  };
+  // What of the file this writer has read (see IndexMark).
+  using Seen = IndexMark;
 
   bool Learn(const StoredNameSink& taken);
   bool ReadFrom(std::uint64_t offset, std::uint64_t size, std::string* text) const;

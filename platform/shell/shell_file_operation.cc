@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/base/fault_injection.h"
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
+#include "platform/files/host_names.h"
 #include "platform/files/paths.h"
 #include "platform/files/share_lock.h"
 
@@ -134,6 +136,7 @@ class Operation {
     if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
     if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
     if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    if (op_.fFlags & FOF_NEWNAMEONLY) return MoveToNewName(item, source, target);
     if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
 
     struct stat source_st {}, dest_st {};
@@ -167,6 +170,58 @@ class Operation {
       if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
       return FailErrno(errno, item);
     }
+    SetLastError(ERROR_SUCCESS);
+    return 0;
+  }
+
+  // FOF_NEWNAMEONLY: `target`'s folder must exist; its last name is used as written.
+  int MoveToNewName(const std::string& item, const ResolvedPath& source, const std::string& target) {
+    const size_t cut = target.find_last_of('\\');
+    ResolvedPath folder;
+    if (cut == std::string::npos || cut + 1 == target.size()) {
+      return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
+    }
+    const std::string name = target.substr(cut + 1);
+    if (DWORD error = ResolveWindowsPath(target.substr(0, cut), &folder)) return Fail(static_cast<int>(error), item, error);
+    if (folder.missing) return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+    // The name must be one a Windows folder can hold, and the whole target a valid path.
+    char letter = 0;
+    std::vector<std::string> components;
+    if (!IsValidWindowsName(name) || SplitWindowsPath(target, Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
+      return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
+    }
+    struct stat source_st {}, folder_st {};
+    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
+    if (stat(folder.host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
+      return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+    }
+    const std::string host_target = folder.host + "/" + HostNameOf(name);
+    if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
+      return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+    }
+    if (!IsBelow(host_target, folder.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    if (S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
+      return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
+    }
+    if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
+    int error = 0;
+    if (renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, host_target.c_str(), RENAME_NOREPLACE) != 0) {
+      error = errno;
+      if (error == EINVAL || error == ENOSYS) {
+        // No refusing rename on this file system: the name is checked, then renamed to.
+        struct stat existing {};
+        error = lstat(host_target.c_str(), &existing) == 0                     ? EEXIST
+                : rename(source.host.c_str(), host_target.c_str()) != 0 ? errno
+                                                                         : 0;
+      }
+    }
+    if (error == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return static_cast<int>(ERROR_ALREADY_EXISTS);
+    }
+    if (error == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+    if (error) return FailErrno(error, item);
     SetLastError(ERROR_SUCCESS);
     return 0;
   }

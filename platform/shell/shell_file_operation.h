@@ -21,6 +21,14 @@ constexpr FILEOP_FLAGS FOF_SILENT = 0x0004;
 constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x0010;
 constexpr FILEOP_FLAGS FOF_ALLOWUNDO = 0x0040;
 constexpr FILEOP_FLAGS FOF_NOERRORUI = 0x0400;
+// This platform's own flag, for FO_MOVE with one target: the target is a new name, taken as written
+// (no entry equal to it ignoring case is looked for, which would read the whole folder, and it is never
+// a folder to move into), and whatever already has that exact name is never replaced: the check and
+// the rename are one step of the file system (RENAME_NOREPLACE), so an entry that appears at any moment
+// before is never lost. Such a refusal returns ERROR_ALREADY_EXISTS and is not reported, since the
+// caller tries another name. Where the host file system cannot refuse in one step, the name is checked
+// just before an ordinary rename.
+constexpr FILEOP_FLAGS FOF_NEWNAMEONLY = 0x8000;
 
 // Result codes beyond the Win32 error codes.
 constexpr int DE_SAMEFILE = 0x71;

@@ -23,7 +23,7 @@ using testing::TempMachine;
 using testing::WriteHostFile;
 
 // Runs one operation the way the bin does: zeroed struct, one path per list in a zeroed 260-byte buffer.
-int RunOp(UINT func, const char* from, const char* to = nullptr) {
+int RunOp(UINT func, const char* from, const char* to = nullptr, FILEOP_FLAGS flags = 0) {
   char from_buffer[MAX_PATH] = {}, to_buffer[MAX_PATH] = {};
   std::strncpy(from_buffer, from, MAX_PATH - 2);
   if (to) std::strncpy(to_buffer, to, MAX_PATH - 2);
@@ -31,7 +31,7 @@ int RunOp(UINT func, const char* from, const char* to = nullptr) {
   op.wFunc = func;
   op.pFrom = from_buffer;
   op.pTo = to ? to_buffer : nullptr;
-  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | flags;
   return SHFileOperationA(&op);
 }
 
@@ -95,6 +95,33 @@ TEST_F(ShellFileOperationTest, FailuresLoseNothingAndSaySo) {
   ASSERT_GE(reports_.size(), 3u);
   EXPECT_EQ(reports_.back(),
             "Error Deleting File or Folder: Cannot delete none.txt: The system cannot find the file specified.");
+}
+
+// A move to a new name never replaces what has that name, file or folder, and says so without a
+// message: the caller picks another name.
+TEST_F(ShellFileOperationTest, AMoveToANewNameReplacesNothing) {
+  MakeHostFolders(machine_.Host('C', "Bin/C2"));
+  WriteHostFile(machine_.Host('C', "Bin/C1.txt"), "there");
+  struct Case {
+    const char* from;
+    const char* to;
+    int result;
+  } cases[] = {
+      {"C:\\Docs\\a.txt", "C:\\Bin\\C1.txt", static_cast<int>(ERROR_ALREADY_EXISTS)},  // a file has the name
+      {"C:\\Docs\\a.txt", "C:\\Bin\\C2", static_cast<int>(ERROR_ALREADY_EXISTS)},      // a folder: not moved into
+      {"C:\\Docs\\Sub", "C:\\Bin\\C1.txt", static_cast<int>(ERROR_ALREADY_EXISTS)},
+      {"C:\\Docs\\a.txt", "C:\\Nowhere\\C1.txt", static_cast<int>(ERROR_PATH_NOT_FOUND)},  // no folder is made
+      {"C:\\Docs\\a.txt", "C:\\Bin\\C|3.txt", static_cast<int>(ERROR_INVALID_NAME)},
+      {"C:\\Docs\\a.txt", "C:\\Bin\\C3.txt", 0},
+      {"C:\\Docs\\Sub", "C:\\Bin\\C4", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunOp(FO_MOVE, c.from, c.to, FOF_NEWNAMEONLY), c.result) << c.from << " " << c.to;
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Bin/C1.txt")), "there");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Bin/C3.txt")), "a");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Bin/C4/b.txt")), "b");
+  EXPECT_TRUE(std::filesystem::is_empty(machine_.Host('C', "Bin/C2")));
+  // Only the failures that are no taken name are told.
+  EXPECT_EQ(reports_.size(), 2u);
 }
 
 TEST_F(ShellFileOperationTest, DeletesRecursivelyWithoutFollowingLinks) {
