@@ -490,9 +490,17 @@ BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMet
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+  // Flushed pages are clean and clean pages can be dropped: whatever path the read takes next, it
+  // finds nothing of the file cached and goes to the device. A file system that quietly serves
+  // O_DIRECT from the cache (ext4 with data=journal does) is covered too.
+  if (fdatasync(file->fd()) != 0 && errno != EINVAL) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
   ULONGLONG mismatch = 0;
   int result = EINVAL;
-  // A second descriptor of the same open file, opened for direct reads: the handle's own flags stay.
+  // A second descriptor of the same file, opened for direct reads: the handle's own flags stay.
   const std::string self = "/proc/self/fd/" + std::to_string(file->fd());
   const int direct = open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
   if (direct >= 0) {
@@ -501,12 +509,7 @@ BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMet
     if (result != EINVAL && method) *method = ReadBackMethod::kDirectIo;
   }
   if (result == EINVAL) {
-    // No direct I/O here (tmpfs, some FUSE and network file systems): flushed pages are clean, and
-    // clean pages can be dropped, so the next read comes from the device.
-    if (fdatasync(file->fd()) != 0 && errno != EINVAL) {
-      SetLastErrorFromErrno(errno);
-      return FALSE;
-    }
+    // No direct I/O here (some FUSE and network file systems): the dropped cache must do.
     posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
     result = CompareRead(file->fd(), size, buffer, fill_byte, &mismatch);
     if (method) *method = ReadBackMethod::kDroppedCache;

@@ -75,9 +75,9 @@ enum class ReadBackMethod {
 const char* ReadBackMethodName(ReadBackMethod method);  // "direct I/O", "dropped cache"
 
 // Reads the whole content of the open file (opened with read access) back from the device, not from
-// the page cache, and checks that every byte is `fill_byte`. The read bypasses the cache with O_DIRECT
-// where the file system allows it; where it refuses, the file's data is flushed (fdatasync) and its
-// cached pages dropped (posix_fadvise DONTNEED) first, which makes the kernel read the device again.
+// the page cache, and checks that every byte is `fill_byte`. The file's data is flushed (fdatasync) and
+// its cached pages dropped (posix_fadvise DONTNEED) first; then it is read with O_DIRECT and aligned
+// buffers where the file system allows it, and through the emptied cache where it refuses.
 // *method (optional) says which was used. TRUE when every byte matched. FALSE with ERROR_CRC when one
 // did not, *mismatch_at (optional) giving the offset of the first that differs; FALSE with the error
 // of the read otherwise. The file's position is left as it was. Fault point FaultPoint::kReadBack.
