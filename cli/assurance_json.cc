@@ -1,5 +1,7 @@
 #include "cli/assurance_json.h"
 
+#include <cctype>
+
 #include "store/bin_folders.h"
 
 namespace emberbox::cli {
@@ -17,7 +19,7 @@ nlohmann::ordered_json DrivesAssuranceJson(platform::ShredAssessor& assessor) {
   for (char letter : store::GetFixedDrives()) {
     const std::string root = std::string(1, letter) + ":\\";
     platform::ShredAssessor::Judgement judgement;
-    nlohmann::ordered_json drive = {{"drive", root.substr(0, 2)}};
+    nlohmann::ordered_json drive = {{"drive", std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":"}};
     const platform::ShredRisks risks = assessor.Judge(root, &judgement) ? judgement.drive
                                                                          : platform::ShredRisks{platform::kShredRiskUnknownDrive};
     drive.update(AssuranceJson(risks));

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcli11-dev nlohmann-json3-dev
   shared-mime-info attr groff-base
-  btrfs-progs
+  btrfs-progs jq
 )
 
 missing=()
