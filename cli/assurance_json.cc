@@ -20,7 +20,7 @@ nlohmann::ordered_json DrivesAssuranceJson(platform::ShredAssessor& assessor) {
     const std::string root = std::string(1, letter) + ":\\";
     platform::ShredAssessor::Judgement judgement;
     nlohmann::ordered_json drive = {{"drive", std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":"}};
-    const platform::ShredRisks risks = assessor.Judge(root, &judgement) ? judgement.drive
+    const platform::ShredRisks risks = assessor.Judge(root, &judgement, platform::ShredAssessor::Scope::kDriveOnly) ? judgement.drive
                                                                          : platform::ShredRisks{platform::kShredRiskUnknownDrive};
     drive.update(AssuranceJson(risks));
     drive["discards"] = judgement.accepts_discards;

@@ -236,7 +236,10 @@ class Shredder {
   // Hands the blocks of file q back to its device when the device takes discards, and notes it.
   void Discard(size_t q) {
     platform::ShredAssessor::Judgement judgement;
-    if (!assessor_ || !assessor_->Judge(files_[q], &judgement) || !judgement.accepts_discards) return;
+    if (!assessor_ || !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly) ||
+        !judgement.accepts_discards) {
+      return;
+    }
     const DWORD error = DiscardFileBlocks(files_[q]);
     report_->discards.push_back({Shown(files_[q]), error, error == ERROR_SUCCESS && judgement.passes_discards});
   }

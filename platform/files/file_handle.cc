@@ -485,7 +485,11 @@ BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMet
     return FALSE;
   }
   const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
-  AlignedBuffer buffer(1 << 20);
+  // As large as the file, up to a few MiB: a small file costs one page, a large one few reads.
+  constexpr ULONGLONG kMostBuffer = 4 << 20;
+  AlignedBuffer buffer(static_cast<size_t>(
+      std::clamp<ULONGLONG>((size + AlignedBuffer::kAlignment - 1) / AlignedBuffer::kAlignment * AlignedBuffer::kAlignment,
+                            AlignedBuffer::kAlignment, kMostBuffer)));
   if (!buffer.data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

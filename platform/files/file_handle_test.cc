@@ -226,7 +226,7 @@ namespace {
 
 TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
   // More than one read buffer, and an end that is no multiple of a block.
-  constexpr size_t kSize = (3 << 20) + 17;
+  constexpr size_t kSize = (9 << 20) + 17;
   struct Case {
     const char* what;
     size_t stray_at;  // kSize: none
@@ -236,7 +236,7 @@ TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
   } cases[] = {
       {"all as written", kSize, 'A', true, 0},
       {"another fill", kSize, 'B', false, 0},
-      {"one stray byte in the second buffer", (1 << 20) + 5, 'A', false, (1 << 20) + 5},
+      {"one stray byte in the second buffer", (4 << 20) + 5, 'A', false, (4 << 20) + 5},
       {"the very last byte", kSize - 1, 'A', false, kSize - 1},
   };
   for (const Case& c : cases) {

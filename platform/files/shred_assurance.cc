@@ -366,7 +366,7 @@ void ReadHostFileFacts(const std::string& host, FileFacts* file) {
   close(fd);
 }
 
-bool ShredAssessor::Judge(const std::string& path, Judgement* out) {
+bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) {
   *out = Judgement();
   ResolvedPath resolved;
   if (DWORD error = ResolveWindowsPath(path, &resolved)) {
@@ -398,7 +398,7 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out) {
   out->accepts_discards = it->second.accepts_discards;
   out->passes_discards = it->second.passes_discards;
   out->drive_key = it->second.key;
-  if (S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode) && scope == Scope::kDriveAndFile) {
     FileFacts facts;
     ReadHostFileFacts(resolved.host, &facts);
     out->file = JudgeFile(facts);

@@ -120,8 +120,10 @@ class ShredAssessor {
     ShredRisks all() const { return drive | file; }
   };
   // Judges the file or folder at `path` ("C:\EMBERIZE\C3.doc"). False with the Win32 error as the last
-  // error when the path cannot be resolved or read; a folder has no file risks.
-  bool Judge(const std::string& path, Judgement* out);
+  // error when the path cannot be resolved or read; a folder has no file risks. With kDriveOnly the
+  // file's own facts are not read and `file` stays 0.
+  enum class Scope { kDriveAndFile, kDriveOnly };
+  bool Judge(const std::string& path, Judgement* out, Scope scope = Scope::kDriveAndFile);
 
  private:
   struct Drive {
