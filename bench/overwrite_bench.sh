@@ -8,6 +8,7 @@
 # 'dd conv=notrunc,fdatasync' (one pass at the disk's speed) and 'shred -n 0 -z -x' / 'shred -n 3 -x',
 # the peak memory of a pass over a file of MiB and of MiB/8 (it must not grow with the file), and
 # 10,000 files of 4 KiB in 100 folders shredded by the shred run against 'shred -n 1' and 'rm -r'.
+# The --verify rows read the last pass back from the device and are compared with the plain runs.
 set -euo pipefail
 build=${1:-build}
 mib=${2:-512}
@@ -39,11 +40,12 @@ third() { awk -v a="$1" 'BEGIN { printf "%.3f", a / 3 }'; }
 dd if=/dev/urandom of="$file" bs=1M count="$mib" status=none
 echo "One file of $mib MiB on $(df --output=source "$work" | tail -1); page cache dropped before each run."
 declare -A t
-for run in dd emberbox1 shred1 emberbox3 shred3; do
+for run in dd emberbox1 verify1 shred1 emberbox3 shred3; do
   drop_cache "$work"
   case $run in
     dd) t[$run]=$(seconds dd if=/dev/zero of="$file" bs=1M count="$mib" conv=notrunc,fdatasync status=none) ;;
     emberbox1) t[$run]=$(seconds "$tool" pass "$file" 1) ;;
+    verify1) t[$run]=$(seconds "$tool" pass "$file" 1 --verify) ;;
     shred1) t[$run]=$(seconds shred -n 0 -z -x "$file") ;;
     emberbox3) t[$run]=$(seconds "$tool" pass "$file" 3) ;;
     shred3) t[$run]=$(seconds shred -n 3 -x "$file") ;;
@@ -52,6 +54,8 @@ done
 printf '  dd, one pass (the disk'"'"'s limit)  %6.2f s\n' "${t[dd]}"
 printf '  emberbox, 1 pass                  %6.2f s   %sx dd   %sx shred -n 0 -z (%.2f s)\n' \
   "${t[emberbox1]}" "$(ratio "${t[emberbox1]}" "${t[dd]}")" "$(ratio "${t[emberbox1]}" "${t[shred1]}")" "${t[shred1]}"
+printf '  emberbox, 1 pass --verify         %6.2f s   %sx the plain pass\n' \
+  "${t[verify1]}" "$(ratio "${t[verify1]}" "${t[emberbox1]}")"
 printf '  emberbox, 3 passes                %6.2f s   %sx dd per pass   %sx shred -n 3 (%.2f s)\n' \
   "${t[emberbox3]}" "$(ratio "$(third "${t[emberbox3]}")" "${t[dd]}")" \
   "$(ratio "${t[emberbox3]}" "${t[shred3]}")" "${t[shred3]}"
@@ -70,17 +74,22 @@ make_tree() {
   done
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Three rounds, ours and the peer's taking turns; the medians are compared.
-ours=() peer=()
+# Three rounds, ours (plain and --verify) and the peer's taking turns; the medians are compared.
+ours=() peer=() verified=()
 for round in 1 2 3; do
   make_tree
   drop_cache "$work"
   ours+=("$(seconds "$tool" tree "$work/tree")")
   make_tree
   drop_cache "$work"
+  verified+=("$(seconds "$tool" tree "$work/tree" --verify)")
+  make_tree
+  drop_cache "$work"
   peer+=("$(seconds bash -c "find '$work/tree' -type f -print0 | xargs -0 shred -n 1 && rm -r '$work/tree'")")
 done
 o=$(median "${ours[@]}")
 p=$(median "${peer[@]}")
+v=$(median "${verified[@]}")
 printf '10,000 files of 4 KiB in 100 folders, one pass each (median of 3):\n'
 printf '  emberbox %.2f s, shred -n 1 + rm -r %.2f s: %sx\n' "$o" "$p" "$(ratio "$o" "$p")"
+printf '  emberbox --verify %.2f s: %sx the plain run\n' "$v" "$(ratio "$v" "$o")"

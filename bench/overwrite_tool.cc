@@ -1,7 +1,9 @@
 // Runs the overwrite engine or the shred run on host paths, for the overwrite benchmark script.
 //
-//   overwrite_tool pass FILE PASSES   PASSES passes of OverwriteFile over FILE (fill byte 0)
-//   overwrite_tool tree FOLDER        the shred run over FOLDER: one pass, delete, no progress window
+//   overwrite_tool pass FILE PASSES [--verify]   PASSES passes of OverwriteFile over FILE (fill byte 0),
+//                                                then with --verify the last one read back (VerifyFill)
+//   overwrite_tool tree FOLDER [--verify]        the shred run over FOLDER: one pass, delete, no progress
+//                                                window; with --verify every file read back
 //
 // Drive C: is mapped to the path's folder for the run. Prints the peak resident memory in KiB.
 #include <sys/resource.h>
@@ -30,19 +32,23 @@ int main(int argc, char** argv) {
   setenv("EMBERBOX_DRIVES", ("C: " + target.parent_path().string() + " fixed").c_str(), 1);
   const std::string windows = "C:\\" + target.filename().string();
   bool ok = true;
-  if (mode == "pass" && argc == 4) {
+  const bool verify = std::string(argv[argc - 1]) == "--verify";
+  if (mode == "pass" && argc == 4 + verify) {
     int passes = std::atoi(argv[3]);
     for (int i = 0; i < passes && ok; ++i) ok = emberbox::shred::OverwriteFile(windows, 0);
-  } else if (mode == "tree") {
+    if (ok && verify) ok = emberbox::shred::VerifyFill(windows, 0, nullptr, nullptr);
+  } else if (mode == "tree" && argc == 3 + verify) {
     emberbox::platform::ui::TerminalBackend::Options quiet;
     quiet.assume_yes = true;
     quiet.out = std::fopen("/dev/null", "w");
     emberbox::platform::ui::SetBackend(std::make_unique<emberbox::platform::ui::TerminalBackend>(quiet));
     emberbox::shred::TShredOptions options{1, 1, 0, 0};
-    emberbox::shred::ShredItems({windows}, false, &options);
+    const emberbox::shred::ShredRunExtras extras{verify ? emberbox::shred::VerifyPasses::kLastPass
+                                                        : emberbox::shred::VerifyPasses::kNo};
+    emberbox::shred::ShredItems({windows}, false, &options, nullptr, &extras);
     ok = !fs::exists(target);
   } else {
-    std::fprintf(stderr, "usage: overwrite_tool pass FILE PASSES | tree FOLDER\n");
+    std::fprintf(stderr, "usage: overwrite_tool pass FILE PASSES [--verify] | tree FOLDER [--verify]\n");
     return 2;
   }
   rusage usage{};

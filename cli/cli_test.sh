@@ -83,7 +83,15 @@ expect "listing as JSON" 0 "$(cat <<'JSON'
   }
 ]
 JSON
-)" -- env TZ=UTC "$emberbox" list --json
+)" -- bash -c "TZ=UTC '$emberbox' list --json | jq 'map(del(.shred_assurance))'"
+# Each item says whether overwriting it in place is guaranteed, and why not; each drive the same.
+expect "each item carries its shred assurance" 0 "true" \
+  -- bash -c "'$emberbox' list --json | jq 'all(.[]; (.shred_assurance.guaranteed | type) == \"boolean\" and
+    (.shred_assurance.reasons | type) == \"array\" and (.shred_assurance.guaranteed == (.shred_assurance.reasons == [])))'"
+expect "status --json carries each drive's" 0 '["C:",true]' \
+  -- bash -c "'$emberbox' status --json | jq -c '[.drives[0].drive, (.drives[0].guaranteed == (.drives[0].reasons == []))]'"
+# Whatever this machine's disk is, the question says so exactly when the drive is not guaranteed.
+c_guaranteed=$("$emberbox" status --json | jq '.drives[0].guaranteed')
 expect "listing as a table" 0 "$(printf '%s\n' \
   '#  Name       Original location  Date Deleted    Type                     Size' \
   '1  notes.txt  C:\Docs\           03/04/26 05:06  Plain text document  2 KBytes' \
@@ -93,9 +101,16 @@ expect "shred: an item that is not there is told; the others are still asked for
 grep -q "'nothing.txt' is not in the bin" "$root/stderr" || { echo "FAIL no reason given"; failures=$((failures + 1)); }
 expect "shred: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" shred notes.txt
 [ -f "$HOME/EMBERIZE/C1.txt" ] || { echo "FAIL shred without --yes removed the file"; failures=$((failures + 1)); }
-expect "shred --yes by stored path" 0 "" -- "$emberbox" shred --yes 'c:\emberize\c1.TXT'
+expect "shred --yes --verify by stored path" 0 "" -- "$emberbox" shred --yes --verify 'c:\emberize\c1.TXT'
 [ ! -e "$HOME/EMBERIZE/C1.txt" ] || { echo "FAIL shred --yes left the file"; failures=$((failures + 1)); }
-expect "what is left" 0 '["Old"]' -- bash -c "'$emberbox' list --json | tr -d ' \n' | sed 's/{\"name\":\"\([^\"]*\)\"[^}]*}/\"\1\"/g'"
+grep -q "^Read back the last pass of 1 file(s) from the device (" "$root/stderr" ||
+  { echo "FAIL shred --verify did not tell its read-back: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+if [ "$c_guaranteed" = false ]; then
+  grep -B1 -q "^Not guaranteed for 1 item(s): " "$root/stderr" && grep -q "^Overwriting may leave old data behind for 1 of 1 item(s):" "$root/stderr"
+else
+  ! grep -q "Not guaranteed" "$root/stderr"
+fi || { echo "FAIL the question's assurance lines (C: guaranteed: $c_guaranteed): $(cat "$root/stderr")"; failures=$((failures + 1)); }
+expect "what is left" 0 '["Old"]' -- bash -c "'$emberbox' list --json | jq -c 'map(.name)'"
 
 printf 'stray' >"$HOME/EMBERIZE/stray.bin"
 expect "empty: without a terminal the answer is No" 1 "" -- setsid -w "$emberbox" empty
@@ -114,7 +129,9 @@ grep -q "Nothing was overwritten." "$root/stderr" && ! grep -q "Overwrote" "$roo
 expect "empty --keep with a stored count of -1" 0 "" -- "$emberbox" empty --yes --keep --fill 65 --no-progress
 [ "$(cat "$HOME/EMBERIZE/stray.bin")" = stray ] || { echo "FAIL a stored count of -1 overwrote"; failures=$((failures + 1)); }
 "$emberbox" reg set "$key" ShredCount --type dword --data 1
-expect "empty --yes --passes 2 shreds everything, listed or not" 0 "" -- "$emberbox" empty --yes --passes 2
+expect "empty --yes --passes 2 --verify shreds everything, listed or not" 0 "" -- "$emberbox" empty --yes --passes 2 --verify
+grep -q "^Read back the last pass of 1 file(s) from the device (" "$root/stderr" ||
+  { echo "FAIL empty --verify did not tell its read-back: $(cat "$root/stderr")"; failures=$((failures + 1)); }
 [ "$(ls -A "$HOME/EMBERIZE")" = "$(printf 'desktop.ini\ninfo.shr')" ] && [ ! -s "$HOME/EMBERIZE/info.shr" ] || {
   echo "FAIL empty left: $(ls -A "$HOME/EMBERIZE")"
   failures=$((failures + 1))
@@ -143,7 +160,7 @@ grep -q "/etc/hostname: .*lies outside every drive" "$root/stderr" && grep -q "m
 [ ! -e "$HOME/draft.txt" ] && [ "$(cat "$HOME/EMBERIZE/C1.txt")" = draft ] || { echo "FAIL send did not move draft.txt to C1.txt"; failures=$((failures + 1)); }
 expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r')" -- cat "$HOME/EMBERIZE/info.shr"
 expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
-expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- "$emberbox" status --json
+expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- bash -c "'$emberbox' status --json | jq -c 'del(.drives)'"
 
 printf 'newer' >"$HOME/draft.txt"
 expect "restore --dry-run tells and changes nothing" 0 "draft.txt: would stay in the bin: a file is in the way at C:\\draft.txt (--replace replaces it)" \

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/assurance_json.h"
 #include "cli/command.h"
+#include "shred/assurance_summary.h"
 #include "platform/files/find_file.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
@@ -40,6 +42,7 @@ std::string JsonText(const std::string& host_form, const std::string& windows_fo
 
 void PrintJson(const std::vector<view::BinRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  platform::ShredAssessor assessor;
   for (const view::BinRow& row : rows) {
     out.push_back({{"name", JsonText(row.name, platform::WindowsNameOf(row.name))},
                    {"original_path", JsonText(platform::HostFormOfPath(row.original_path), row.original_path)},
@@ -48,6 +51,7 @@ void PrintJson(const std::vector<view::BinRow>& rows) {
                    {"type", row.type_name},
                    {"size", row.is_file ? nlohmann::ordered_json(row.size) : nlohmann::ordered_json()}});
     if (row.unlisted) out.back()["unlisted"] = true;
+    out.back()["shred_assurance"] = AssuranceJson(shred::AssessItem(row.stored_path, assessor));
   }
   std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
@@ -123,7 +127,8 @@ void AddListCommand(CLI::App& app, int& status) {
   auto a = std::make_shared<ListArguments>();
   cmd->add_flag("--json", a->json,
                 "Print a JSON array: name, original_path, stored_path, date_deleted (ISO 8601 local time, "
-                "or null), type, size (bytes, or null for a folder). A name that is not UTF-8 is shown in "
+                "or null), type, size (bytes, or null for a folder), shred_assurance (guaranteed, and the reasons "
+                "overwriting may leave old data behind). A name that is not UTF-8 is shown in "
                 "its Windows form (U+F080..U+F0FF for its stray bytes)");
   cmd->add_option("--sort", a->sort, "name (default), date (newest first), size (largest first) or location")
       ->check(CLI::IsMember({"name", "date", "size", "location"}));

@@ -22,7 +22,7 @@ check "before: the bin is not registered" \
 out=$("$emberbox" register) || fail "register: status $?"
 check "register says what it called" "[ \"\$out\" = 'DllRegisterServer in $module succeeded.' ]"
 check "status names the icon the shell shows" \
-  "[ \"\$('$emberbox' status --json)\" = '{\"empty\":true,\"items\":0,\"icon\":\"$module,-101\"}' ]"
+  "[ \"\$('$emberbox' status --json | jq -c 'del(.drives)')\" = '{\"empty\":true,\"items\":0,\"icon\":\"$module,-101\"}' ]"
 check "the Send To folder of the fresh machine holds Emberbox.lnk" "[ -s '$machine/SendTo/Emberbox.lnk' ]"
 check "the user's Shell Folders name it" \
   "'$emberbox' reg query 'HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders' SendTo | grep -q 'C:\\\\.local\\\\share\\\\emberbox\\\\SendTo'"

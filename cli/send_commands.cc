@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/assurance_json.h"
 #include "cli/command.h"
 #include "cli/module.h"
 #include "store/class_ids.h"
@@ -214,14 +215,16 @@ void AddSendCommands(CLI::App& app, int& status) {
 
   auto* state = app.add_subcommand("status", "Say whether the bin is empty or full");
   auto json = std::make_shared<bool>(false);
-  state->add_flag("--json", *json, "Print one JSON object: empty, items, icon");
+  state->add_flag("--json", *json, "Print one JSON object: empty, items, icon, drives (what shredding guarantees on each)");
   state->footer("Example: emberbox status");
   state->callback([&status, json] {
     size_t items = view::CountBinRows();
     bool empty = restore::IsBinEmpty();
     std::string icon = RegisteredIcon();
     if (*json) {
-      nlohmann::ordered_json out = {{"empty", empty}, {"items", items}, {"icon", icon.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(icon)}};
+      platform::ShredAssessor assessor;
+      nlohmann::ordered_json out = {{"empty", empty}, {"items", items}, {"icon", icon.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(icon)},
+                                    {"drives", DrivesAssuranceJson(assessor)}};
       std::cout << out.dump() << "\n";
     } else {
       std::cout << "The bin is " << (empty ? "empty" : "full") << ": " << items << " item(s) listed.\n"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/module.h"
 #include "platform/files/file_attributes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
@@ -23,6 +22,15 @@ namespace emberbox::cli {
 namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Tells what the run's read-backs and discards achieved, one line each.
+void ReportAssurance(const shred::ShredReport& report) {
+  std::string text = shred::ShredAssuranceOutcomeText(report);
+  for (char& c : text) {
+    if (c == '\r') c = '\n';
+  }
+  if (!text.empty()) std::cerr << text << "\n";
+}
 
 // Tells what became of each path after a run; the exit status is 1 when anything is left.
 int Report(const std::vector<std::string>& paths, const std::vector<std::string>& names) {
@@ -45,6 +53,7 @@ struct EmptyArguments {
   std::optional<int> fill;
   bool keep = false;
   bool progress = false, no_progress = false;
+  bool verify = false;
 };
 
 int Empty(const EmptyArguments& a) {
@@ -58,22 +67,21 @@ int Empty(const EmptyArguments& a) {
   // Without any option the settings decide; with one, a whole options record is passed, the rest of
   // it from the settings and the run's own defaults. The settings are only looked at here: until the
   // question is answered Yes nothing may change, and the run itself stores what it must.
-  std::optional<EmberboxShredOptions> options;
+  std::optional<shred::TShredOptions> options;
   if (a.passes || a.fill || a.keep || a.progress || a.no_progress) {
     const settings::ShredRunSettings stored = settings::PeekShredRunSettings();
     // The stored count as the run takes it: none or fewer is no pass, and the record holds 65535 at most.
     const LONG passes = a.passes ? *a.passes : std::clamp<LONG>(stored.pass_count, 0, 65535);
-    options = EmberboxShredOptions{static_cast<std::uint16_t>(passes), static_cast<std::uint8_t>(a.keep ? 0 : 1),
+    options = shred::TShredOptions{static_cast<std::uint16_t>(passes), static_cast<std::uint8_t>(a.keep ? 0 : 1),
                                    static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
                                    static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
   }
-  ModuleExports module;
-  std::string error;
-  if (!LoadModule(&module, &error)) {
-    std::cerr << "emberbox: " << error << "\n";
-    return kExitFailure;
-  }
-  module.ShredAllItems(options ? &*options : nullptr);
+  // The run the module's ShredAllItems export makes, in this process: its report tells what the
+  // read-backs and discards achieved.
+  const shred::ShredRunExtras extras{a.verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
+  shred::ShredReport report;
+  shred::ShredAllItems(options ? &*options : nullptr, &extras, &report);
+  ReportAssurance(report);
   if (a.keep) {
     if (terminal->AnswerGiven(shred::kShredQuestionCaption) != IDYES) {
       std::cerr << "Nothing was overwritten.\n";
@@ -109,25 +117,37 @@ void AddShredCommands(CLI::App& app, int& status) {
   empty->add_flag("--keep", e->keep, "Overwrite the files but keep them in the bin");
   auto* progress = empty->add_flag("--progress", e->progress, "Show the progress bar (default: as the options say)");
   empty->add_flag("--no-progress", e->no_progress, "Do not show the progress bar")->excludes(progress);
+  empty->add_flag("--verify", e->verify,
+                  "Read each file's last pass back from the device and compare it before deleting; a file "
+                  "that differs keeps its item in the bin");
   empty->footer(
       "Example: emberbox empty --yes --passes 3\n\n"
       "Everything in every bin folder is shredded, also what no index lists: each file is overwritten,\n"
       "cut to length 0, re-dated and deleted; then the folders go. Without a terminal and without\n"
-      "--yes the question is answered No and nothing happens.");
+      "--yes the question is answered No and nothing happens.\n\n"
+      "Before the question, the items whose overwriting cannot be guaranteed to destroy the old data\n"
+      "(copy-on-write file systems, reflinks, solid-state and thin devices...) are counted, one line per\n"
+      "reason. On a device that takes discards, each file's blocks are discarded before it is deleted.");
   empty->callback([&status, e] { status = Empty(*e); });
 
   auto* shred = app.add_subcommand("shred", "Shred items in the bin, for good");
   auto items = std::make_shared<std::vector<std::string>>();
   auto yes = std::make_shared<bool>(false);
+  auto verify = std::make_shared<bool>(false);
   shred->add_option("ITEM", *items, "A row number of 'emberbox list', a stored path, or a name")->required();
   shred->add_flag("-y,--yes", *yes, "Answer Yes to the confirmation");
+  shred->add_flag("--verify", *verify,
+                  "Read each file's last pass back from the device and compare it before deleting; a file "
+                  "that differs keeps its item in the bin");
   shred->footer(
       "Examples:\n"
       "  emberbox shred 2 5                  rows 2 and 5 of 'emberbox list'\n"
       "  emberbox shred report.doc           the one item called report.doc\n"
       "  emberbox shred 'C:\\EMBERIZE\\C4.doc'  by its stored path\n\n"
-      "The pass count and the progress bar come from 'emberbox options'.");
-  shred->callback([&status, items, yes] {
+      "The pass count and the progress bar come from 'emberbox options'. Before the question, the\n"
+      "items whose overwriting cannot be guaranteed to destroy the old data are counted, one line per\n"
+      "reason; 'emberbox list --json' shows the reasons of each item.");
+  shred->callback([&status, items, yes, verify] {
     // An item not in the bin is told and the others are shredded all the same.
     std::vector<view::BinRow> found;
     std::vector<std::string> unknown;
@@ -143,7 +163,10 @@ void AddShredCommands(CLI::App& app, int& status) {
       names.push_back(row.name);
     }
     UseTerminal(*yes);
-    shred::ShredItems(paths, true, nullptr);
+    const shred::ShredRunExtras extras{*verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
+    shred::ShredReport report;
+    shred::ShredItems(paths, true, nullptr, &report, &extras);
+    ReportAssurance(report);
     status = Report(paths, names);
     if (!all_found) status = kExitFailure;
   });

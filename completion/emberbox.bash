@@ -21,8 +21,8 @@ _emberbox() {
     send) options="--yes --terminal --help"; [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     list) options="--json --sort --drive --name --all --help" ;;
     restore) options="--replace --recycled --to --dry-run --help" ;;
-    shred) options="--yes --help" ;;
-    empty) options="--yes --passes --fill --keep --progress --no-progress --help" ;;
+    shred) options="--yes --verify --help" ;;
+    empty) options="--yes --passes --fill --keep --progress --no-progress --verify --help" ;;
     status) options="--json --help" ;;
     options) options="--json --passes --progress --context-menu --send-to --help" ;;
     reg) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "query set delete" -- "$cur")); return; }

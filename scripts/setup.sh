@@ -10,6 +10,7 @@ packages=(
   shared-mime-info attr groff-base
   desktop-file-utils libxml2-utils trash-cli
   qt6-base-dev qt6-svg-dev libgl-dev adwaita-icon-theme xvfb xdotool xauth
+  btrfs-progs jq
 )
 
 missing=()

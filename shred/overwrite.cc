@@ -95,6 +95,26 @@ bool OverwriteFile(const std::string& path, BYTE fill_byte) {
   return done;
 }
 
+bool VerifyFill(const std::string& path, BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool matched = platform::ReadBackFill(file, fill_byte, method, mismatch_at);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return matched;
+}
+
+DWORD DiscardFileBlocks(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD error = platform::DiscardFileData(file) ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
 namespace {
 
 // `path` as the find and file calls take it: in the long form when, with `more` characters added, it

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/windef.h"
+#include "platform/files/file_handle.h"
 
 namespace emberbox::shred {
 
@@ -23,6 +24,16 @@ inline constexpr char kLongPathPrefix[] = "\\\\?\\";
 // read, on a short write or any other failure; the blocks written before it stay written. Shows the
 // busy cursor meanwhile.
 bool OverwriteFile(const std::string& path, BYTE fill_byte);
+
+// Reads the existing file `path` back from the device (platform::ReadBackFill: past the page cache) and
+// checks that it holds `fill_byte` from its start to its end, as the last pass left it. True when every
+// byte matched; false with ERROR_CRC when one did not, *mismatch_at (optional) its offset, or with the
+// error of the open or the read. *method (optional) says how the device was read.
+bool VerifyFill(const std::string& path, BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);
+
+// Hands the blocks of the existing file `path` back to the device (platform::DiscardFileData), keeping
+// its size. ERROR_SUCCESS, or why not (ERROR_NOT_SUPPORTED where the file system cannot).
+DWORD DiscardFileBlocks(const std::string& path);
 
 // A folder that ExpandFolders could not read, and why.
 struct UnreadFolder {

@@ -11,6 +11,8 @@ namespace emberbox::shred {
 
 // Runs the shred run over store::BinEntries() with the host's options (null: the settings decide). The one
 // question is the run's own. Always true.
-bool ShredAllItems(const TShredOptions* options);
+// `extras` and `report` (both optional) are ShredItems' own.
+bool ShredAllItems(const TShredOptions* options, const ShredRunExtras* extras = nullptr,
+                   ShredReport* report = nullptr);
 
 }  // namespace emberbox::shred

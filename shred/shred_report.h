@@ -21,6 +21,21 @@ struct ShredReport {
     DWORD error;       // why, a Win32 error code (see ShredItems)
   };
   std::vector<Left> left;
+
+  // What the run's overwriting achieved beyond the bytes written.
+  std::string assurance;  // the summary shown with the question (AssuranceSummaryText); "" for none
+  // The last pass read back from the device (with ShredRunExtras::verify) and found as written, and
+  // how the device was read. A file whose read-back differed is among `left`, with ERROR_CRC.
+  size_t verified = 0, verified_direct = 0;
+  // The files on a device that takes discards whose blocks the run handed back after the last pass:
+  // error ERROR_SUCCESS when they were, with `passed_on` when the file system passes them to the device
+  // at once (else at its next trim); otherwise why not.
+  struct Discard {
+    std::string file;
+    DWORD error;
+    bool passed_on;
+  };
+  std::vector<Discard> discards;
 };
 
 // The most files the notice names; the rest are counted.
@@ -32,5 +47,10 @@ inline constexpr size_t kNoticeFiles = 10;
 // (ERROR_REQUEST_ABORTED), how many items it did not come to. Lines are broken by CR, as message
 // boxes break them.
 std::string ShredReportText(const ShredReport& report);
+
+// The lines that tell what the run's read-backs and discards achieved ("Read back the last pass of 3
+// file(s) from the device (direct I/O): each was as written.", "Discarded the blocks of 2 file(s) on
+// the device."), broken by CR. Empty when the run neither read back nor discarded anything.
+std::string ShredAssuranceOutcomeText(const ShredReport& report);
 
 }  // namespace emberbox::shred

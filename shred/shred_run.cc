@@ -11,12 +11,14 @@
 #include "platform/files/folder_census.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
+#include "platform/files/shred_assurance.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_file_operation.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "settings/settings.h"
+#include "shred/assurance_summary.h"
 #include "shred/overwrite.h"
 #include "shred/progress_form.h"
 #include "shred/shred_report.h"
@@ -34,6 +36,7 @@ struct RunValues {
   bool show_progress = true;
   BYTE fill_byte = 0;
   bool delete_files = true;
+  bool verify = false;
 };
 
 // A link, fifo, socket or device: no content of its own to overwrite, deleted as itself.
@@ -117,8 +120,8 @@ struct Item {
 class Shredder {
  public:
   Shredder(const RunValues& run, const std::vector<std::string>& files, const std::vector<std::string>& names,
-           TFMProgress* progress, ShredReport* report)
-      : run_(run), files_(files), names_(names), progress_(progress), report_(report) {}
+           TFMProgress* progress, ShredReport* report, platform::ShredAssessor* assessor)
+      : run_(run), files_(files), names_(names), progress_(progress), report_(report), assessor_(assessor) {}
 
   // Each returns false when a delete failed and the run must stop.
   bool File(const Item& item) {
@@ -221,12 +224,31 @@ class Shredder {
       if (!OverwriteFile(file, run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
       if (progress_) progress_->PBCurrent.SetPosition(pass);
     }
+    if (run_.verify && !*special && run_.pass_count > 0) {
+      platform::ReadBackMethod method = platform::ReadBackMethod::kNone;
+      if (!VerifyFill(file, run_.fill_byte, &method, nullptr)) return LastErrorOr(ERROR_CRC);
+      ++report_->verified;
+      if (method == platform::ReadBackMethod::kDirectIo) ++report_->verified_direct;
+    }
     return ERROR_SUCCESS;
+  }
+
+  // Hands the blocks of file q back to its device when the device takes discards, and notes it.
+  void Discard(size_t q) {
+    platform::ShredAssessor::Judgement judgement;
+    if (!assessor_ || !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly) ||
+        !judgement.accepts_discards) {
+      return;
+    }
+    const DWORD error = DiscardFileBlocks(files_[q]);
+    report_->discards.push_back({Shown(files_[q]), error, error == ERROR_SUCCESS && judgement.passes_discards});
   }
 
   // Truncates, re-dates and deletes file q of `item`; false, with the item left, when the delete fails.
   bool Delete(const Item& item, size_t q, bool special) {
     const std::string& file = files_[q];
+    // Only what was overwritten is discarded: a pass count of 0 leaves the blocks as they were.
+    if (!special && run_.pass_count > 0) Discard(q);
     if (!special) TruncateAndRedate(file);
     if (store::ShellDelete(file)) return true;
     Leave(item, file, LastErrorOr(ERROR_GEN_FAILURE));
@@ -244,15 +266,22 @@ class Shredder {
   const std::vector<std::string>& names_;
   TFMProgress* progress_;
   ShredReport* report_;
+  platform::ShredAssessor* assessor_;
 };
 
 }  // namespace
 
-void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options, ShredReport* report) {
-  if (report) report->left.clear();
+void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options, ShredReport* report,
+                const ShredRunExtras* extras) {
+  if (report) *report = ShredReport();
   if (paths.empty()) return;
-  if (MessageBoxA(nullptr, ShredQuestion(paths.size()).c_str(), kShredQuestionCaption,
-                  MB_YESNO | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES) {
+  // Reading the items to judge them changes nothing: it may come before the question.
+  platform::ShredAssessor assessor;
+  ShredReport left;
+  left.assurance = AssuranceSummaryText(AssessItems(paths, assessor));
+  if (report) report->assurance = left.assurance;
+  if (platform::ui::MessageBoxWithDetail(nullptr, ShredQuestion(paths.size()).c_str(), left.assurance,
+                                         kShredQuestionCaption, MB_YESNO | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES) {
     return;
   }
 
@@ -300,6 +329,7 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
     run.fill_byte = options->FillByte;
     run.show_progress = options->ShowProgress != 0;
   }
+  run.verify = extras && extras->verify == VerifyPasses::kLastPass;
 
   std::unique_ptr<TFMProgress> progress;
   if (run.show_progress) {
@@ -310,8 +340,7 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
     platform::ui::ProcessMessages();
   }
 
-  ShredReport left;
-  Shredder shredder(run, files, names, progress.get(), &left);
+  Shredder shredder(run, files, names, progress.get(), &left, &assessor);
   bool stopped = false;
   for (const Item& item : items) {
     if (stopped) {

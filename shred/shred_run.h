@@ -39,6 +39,15 @@ inline constexpr char kShredQuestionCaption[] = "Please use caution";
 inline constexpr WORD kShredDosDate = 0x1421;  // 1990-01-01
 inline constexpr WORD kShredDosTime = 0x6186;  // 12:12:12
 
+// What a host may ask of a run beyond its options.
+enum class VerifyPasses {
+  kNo,
+  kLastPass,  // read every file's last pass back from the device and compare it before truncating
+};
+struct ShredRunExtras {
+  VerifyPasses verify = VerifyPasses::kNo;
+};
+
 // Shreds `paths` (files and folders, full paths). `from_bin` says they are stored paths inside bin
 // folders: the progress window then shows the original paths the index files pair with them.
 // `options` (may be null) replaces the settings. Nothing happens for an empty list or unless the
@@ -58,9 +67,17 @@ inline constexpr WORD kShredDosTime = 0x6186;  // 12:12:12
 //   ERROR_CANT_ACCESS_FILE or the error of the count);
 // - a delete fails (what was not deleted, the shell's error, which the shell shows too): the run then
 //   stops, and every item after it stays as it is (the item, ERROR_REQUEST_ABORTED).
+// - its last pass, read back from the device (`extras` asking for it), differs from what was written
+//   (the file, ERROR_CRC; the error of the read when it could not be read back);
 // An entry that names nothing is passed over. When anything was left, one notice (kShredReportCaption,
 // a warning) names the files and why, at the end of the run; `report` (optional) receives the same.
+//
+// Before the question the items are judged (assurance_summary.h): when overwriting is not guaranteed
+// to destroy any of them, the question carries the summary as its detail (MessageBoxWithDetail), one
+// line per reason; the question's own text is always the same. After the last pass, a file on a device
+// that takes discards has its blocks handed back (DiscardFileBlocks) before it is truncated and deleted.
+// `report` receives the summary, the read-backs and the discards too.
 void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options,
-                ShredReport* report = nullptr);
+                ShredReport* report = nullptr, const ShredRunExtras* extras = nullptr);
 
 }  // namespace emberbox::shred

@@ -75,13 +75,17 @@ std::string TempMachine::DriveFolder(char letter) const {
 }
 
 std::string TempMachine::AddDrive(char letter, std::string_view type) {
-  RemoveDrive(letter);
   std::string folder = DriveFolder(letter);
   fs::create_directories(folder);
+  AddDriveAt(letter, folder, type);
+  return folder;
+}
+
+void TempMachine::AddDriveAt(char letter, const std::string& folder, std::string_view type) {
+  RemoveDrive(letter);
   if (!drives_.empty()) drives_ += ';';
   drives_ += std::string(1, static_cast<char>(std::toupper(letter))) + ": " + folder + " " + std::string(type);
   Apply();
-  return folder;
 }
 
 void TempMachine::RemoveDrive(char letter) {

@@ -25,6 +25,9 @@ class TempMachine {
 
   // Adds (or replaces) a drive with a fresh folder of its own; returns the folder.
   std::string AddDrive(char letter, std::string_view type = "fixed");
+  // Adds (or replaces) a drive whose host folder is `folder`, made elsewhere (a mounted file system);
+  // the machine never removes it.
+  void AddDriveAt(char letter, const std::string& folder, std::string_view type = "fixed");
   void RemoveDrive(char letter);
 
   // The host path of "X:\a\b" written as (letter, "a/b").

@@ -19,6 +19,7 @@ enum class FaultPoint {
   kRegistry,  // a registry write
   kShellInfo,  // SHGetFileInfoA: answers as for an item it does not know (nothing durable: no crash point)
   kFileSize,  // GetFileSizeEx: the size of an open file cannot be read
+  kReadBack,  // ReadBackFill: the device returns a byte other than the one written (nothing durable)
 };
 
 using FaultHook = std::function<bool(FaultPoint point)>;

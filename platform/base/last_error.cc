@@ -60,6 +60,7 @@ const char* Win32ErrorMessage(DWORD error) {
     case ERROR_LOCK_VIOLATION:
       return "The process cannot access the file because another process has locked a portion of the file.";
     case ERROR_HANDLE_EOF: return "Reached the end of the file.";
+    case ERROR_CRC: return "Data error (cyclic redundancy check).";
     case ERROR_NOT_SUPPORTED: return "The request is not supported.";
     case ERROR_BAD_NETPATH: return "The network path was not found.";
     case ERROR_FILE_EXISTS: return "The file exists.";

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -416,6 +418,133 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILET
 BOOL CloseHandle(HANDLE handle) {
   if (!CloseHandleObject(handle, [](HandleObject* o) { return o->ClosedByCloseHandle(); })) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+const char* emberbox::platform::ReadBackMethodName(ReadBackMethod method) {
+  switch (method) {
+    case ReadBackMethod::kNone: return "none";
+    case ReadBackMethod::kDirectIo: return "direct I/O";
+    case ReadBackMethod::kDroppedCache: return "dropped cache";
+  }
+  return "none";
+}
+
+namespace {
+
+// An aligned buffer for O_DIRECT reads.
+struct AlignedBuffer {
+  explicit AlignedBuffer(size_t size) : size(size), data(static_cast<BYTE*>(std::aligned_alloc(kAlignment, size))) {}
+  ~AlignedBuffer() { std::free(data); }
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+  static constexpr size_t kAlignment = 4096;  // covers every logical block size in use
+  size_t size;
+  BYTE* data;
+};
+
+// Reads [0, size) of `fd` with pread into `buffer`, comparing it with `fill`. 0 when all matched,
+// else the errno of a read (with *mismatch_at unset) or -1 with *mismatch_at set. A direct read that
+// the file system refuses on its first call gives EINVAL back untouched, for the caller to fall back.
+int CompareRead(int fd, ULONGLONG size, AlignedBuffer& buffer, BYTE fill, ULONGLONG* mismatch_at) {
+  ULONGLONG offset = 0;
+  while (offset < size) {
+    ssize_t n = pread(fd, buffer.data, buffer.size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // the file ended before its size: not what was written
+    const size_t useful = static_cast<size_t>(std::min<ULONGLONG>(static_cast<ULONGLONG>(n), size - offset));
+    if (FaultAt(FaultPoint::kReadBack) && useful > 0) buffer.data[useful / 2] ^= 0xFF;
+    for (size_t i = 0; i < useful; ++i) {
+      if (buffer.data[i] != fill) {
+        *mismatch_at = offset + i;
+        return -1;
+      }
+    }
+    offset += useful;
+  }
+  return 0;
+}
+
+}  // namespace
+
+BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMethod* method, ULONGLONG* mismatch_at) {
+  if (method) *method = ReadBackMethod::kNone;
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!HasReadAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(file->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
+  // As large as the file, up to a few MiB: a small file costs one page, a large one few reads.
+  constexpr ULONGLONG kMostBuffer = 4 << 20;
+  AlignedBuffer buffer(static_cast<size_t>(
+      std::clamp<ULONGLONG>((size + AlignedBuffer::kAlignment - 1) / AlignedBuffer::kAlignment * AlignedBuffer::kAlignment,
+                            AlignedBuffer::kAlignment, kMostBuffer)));
+  if (!buffer.data) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  // Flushed pages are clean and clean pages can be dropped: whatever path the read takes next, it
+  // finds nothing of the file cached and goes to the device. A file system that quietly serves
+  // O_DIRECT from the cache (ext4 with data=journal does) is covered too.
+  if (fdatasync(file->fd()) != 0 && errno != EINVAL) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
+  ULONGLONG mismatch = 0;
+  int result = EINVAL;
+  // A second descriptor of the same file, opened for direct reads: the handle's own flags stay.
+  const std::string self = "/proc/self/fd/" + std::to_string(file->fd());
+  const int direct = open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+  if (direct >= 0) {
+    result = CompareRead(direct, size, buffer, fill_byte, &mismatch);
+    close(direct);
+    if (result != EINVAL && method) *method = ReadBackMethod::kDirectIo;
+  }
+  if (result == EINVAL) {
+    // No direct I/O here (some FUSE and network file systems): the dropped cache must do.
+    posix_fadvise(file->fd(), 0, 0, POSIX_FADV_DONTNEED);
+    result = CompareRead(file->fd(), size, buffer, fill_byte, &mismatch);
+    if (method) *method = ReadBackMethod::kDroppedCache;
+  }
+  if (result == -1) {
+    if (mismatch_at) *mismatch_at = mismatch;
+    SetLastError(ERROR_CRC);
+    return FALSE;
+  }
+  if (result != 0) {
+    SetLastErrorFromErrno(result);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::DiscardFileData(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(file->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (st.st_size > 0 && fallocate(file->fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0) {
+    SetLastError(errno == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : Win32ErrorFromErrno(errno));
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);

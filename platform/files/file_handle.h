@@ -66,4 +66,27 @@ BOOL WriteFileRepeated(HANDLE file, LPCVOID block, DWORD block_size, DWORD count
 // Flushes the file's data (not its times) to the disk, as fdatasync does.
 BOOL FlushFileData(HANDLE file);
 
+// How ReadBackFill reached the device's bytes.
+enum class ReadBackMethod {
+  kNone,          // nothing was read
+  kDirectIo,      // O_DIRECT with aligned buffers: the page cache was bypassed
+  kDroppedCache,  // O_DIRECT was refused: the data was flushed and its cached pages dropped, then read
+};
+const char* ReadBackMethodName(ReadBackMethod method);  // "direct I/O", "dropped cache"
+
+// Reads the whole content of the open file (opened with read access) back from the device, not from
+// the page cache, and checks that every byte is `fill_byte`. The file's data is flushed (fdatasync) and
+// its cached pages dropped (posix_fadvise DONTNEED) first; then it is read with O_DIRECT and aligned
+// buffers where the file system allows it, and through the emptied cache where it refuses.
+// *method (optional) says which was used. TRUE when every byte matched. FALSE with ERROR_CRC when one
+// did not, *mismatch_at (optional) giving the offset of the first that differs; FALSE with the error
+// of the read otherwise. The file's position is left as it was. Fault point FaultPoint::kReadBack.
+BOOL ReadBackFill(HANDLE file, BYTE fill_byte, ReadBackMethod* method, ULONGLONG* mismatch_at);
+
+// Hands the blocks under the file's content back to the file system without changing its size
+// (fallocate PUNCH_HOLE | KEEP_SIZE), which passes them on to a device that takes discards when the
+// file system discards as it frees. The file reads as zeros afterwards. Needs write access. FALSE with
+// ERROR_NOT_SUPPORTED where the file system cannot punch holes, or the error met.
+BOOL DiscardFileData(HANDLE file);
+
 }  // namespace emberbox::platform

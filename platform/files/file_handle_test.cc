@@ -220,3 +220,74 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
 
 }  // namespace
 }  // namespace emberbox::platform
+
+namespace emberbox::platform {
+namespace {
+
+TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
+  // More than one read buffer, and an end that is no multiple of a block.
+  constexpr size_t kSize = (9 << 20) + 17;
+  struct Case {
+    const char* what;
+    size_t stray_at;  // kSize: none
+    BYTE expected;
+    bool matches;
+    ULONGLONG mismatch_at;
+  } cases[] = {
+      {"all as written", kSize, 'A', true, 0},
+      {"another fill", kSize, 'B', false, 0},
+      {"one stray byte in the second buffer", (4 << 20) + 5, 'A', false, (4 << 20) + 5},
+      {"the very last byte", kSize - 1, 'A', false, kSize - 1},
+  };
+  for (const Case& c : cases) {
+    std::string content(kSize, 'A');
+    if (c.stray_at < kSize) content[c.stray_at] = 'Z';
+    WriteHostFile(machine_.Host('C', "a.txt"), content);
+    HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ReadBackMethod method = ReadBackMethod::kNone;
+    ULONGLONG mismatch_at = ~0ull;
+    EXPECT_EQ(ReadBackFill(h, c.expected, &method, &mismatch_at) != FALSE, c.matches) << c.what;
+    EXPECT_NE(method, ReadBackMethod::kNone) << c.what;
+    if (!c.matches) {
+      EXPECT_EQ(GetLastError(), ERROR_CRC) << c.what;
+      EXPECT_EQ(mismatch_at, c.mismatch_at) << c.what;
+    }
+    CloseHandle(h);
+  }
+  // An empty file matches any fill; a handle without read access cannot read back.
+  WriteHostFile(machine_.Host('C', "a.txt"), "");
+  HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_TRUE(ReadBackFill(h, 7, nullptr, nullptr));
+  CloseHandle(h);
+  h = CreateFileA("C:\\a.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(ReadBackFill(h, 7, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+}
+
+TEST_F(FileHandleTest, DiscardFileDataFreesTheBlocksAndKeepsTheSize) {
+  WriteHostFile(machine_.Host('C', "a.txt"), std::string(1 << 20, 'x'));
+  HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FlushFileData(h));
+  if (!DiscardFileData(h)) {
+    ASSERT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    CloseHandle(h);
+    GTEST_SKIP() << "the test folder's file system cannot punch holes";
+  }
+  CloseHandle(h);
+  struct stat st {};
+  ASSERT_EQ(stat(machine_.Host('C', "a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1 << 20);
+  EXPECT_EQ(st.st_blocks, 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), std::string(1 << 20, '\0'));
+  // Read-only handles discard nothing.
+  h = CreateFileA("C:\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_FALSE(DiscardFileData(h));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+}
+
+}  // namespace
+}  // namespace emberbox::platform

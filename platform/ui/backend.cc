@@ -74,10 +74,15 @@ int DefaultAnswer(UINT type) {
   return kButtons[buttons][which];
 }
 
+int MessageBoxWithDetail(HWND, LPCSTR text, const std::string& detail, LPCSTR caption, UINT type) {
+  MessageBoxRequest request{caption ? caption : "Error", text ? text : "", type, DefaultAnswer(type), detail};
+  return CurrentBackend().MessageBox(request);
+}
+
 }  // namespace emberbox::platform::ui
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   using namespace emberbox::platform::ui;
-  MessageBoxRequest request{caption ? caption : "Error", text ? text : "", type, DefaultAnswer(type)};
+  MessageBoxRequest request{caption ? caption : "Error", text ? text : "", type, DefaultAnswer(type), {}};
   return CurrentBackend().MessageBox(request);
 }

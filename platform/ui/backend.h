@@ -20,6 +20,9 @@ struct MessageBoxRequest {
   std::string text;  // paragraphs may be separated by CR characters, as Win32 texts are
   UINT type = 0;     // MB_* flags
   int default_answer = 0;  // IDYES, IDNO, IDOK...: what the default button answers
+  // An extra paragraph a backend shows apart from the text, before the question (a toolkit as the
+  // box's informative text); empty for a plain MessageBoxA. CR separates its lines.
+  std::string detail;
 };
 
 enum class Cursor { kDefault, kHourGlass };

@@ -1,6 +1,8 @@
 // MessageBoxA: a modal question or notice with a caption, a text and buttons.
 #pragma once
 
+#include <string>
+
 #include "platform/base/windef.h"
 
 constexpr UINT MB_OK = 0x0;
@@ -30,5 +32,9 @@ namespace emberbox::platform::ui {
 
 // The answer of the default button of a box of `type`.
 int DefaultAnswer(UINT type);
+
+// MessageBoxA with a detail: a paragraph that the backend shows apart from the text (see
+// MessageBoxRequest::detail). An empty detail makes it MessageBoxA itself.
+int MessageBoxWithDetail(HWND owner, LPCSTR text, const std::string& detail, LPCSTR caption, UINT type);
 
 }  // namespace emberbox::platform::ui

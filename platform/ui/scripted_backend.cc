@@ -31,6 +31,7 @@ void ScriptedBackend::Record(std::string kind, std::string form, std::string con
 }
 
 int ScriptedBackend::MessageBox(const MessageBoxRequest& request) {
+  if (!request.detail.empty()) Record("detail", request.caption, "", request.detail, 0);
   Record("message", request.caption, "", request.text, static_cast<int>(request.type));
   if (script_.empty()) return request.default_answer;
   Step step = std::move(script_.front());

@@ -16,8 +16,9 @@ namespace emberbox::platform::ui {
 class ScriptedBackend : public Backend {
  public:
   struct Event {
-    std::string kind;     // message, show, hide, modal, caption, min, max, position, checked, visible,
-                          // enabled, repaint, cursor, messages (pending messages handled)
+    std::string kind;     // message, detail (a message box's, just before it), show, hide, modal, caption, min,
+                          // max, position, checked, visible, enabled, repaint, cursor, messages (pending
+                          // messages handled)
     std::string form;     // the form's name; for a message box its caption
     std::string control;  // the control's name (the form's own for its caption)
     std::string text;     // a caption or a message box's text

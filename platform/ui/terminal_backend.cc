@@ -155,8 +155,10 @@ int TerminalBackend::AskMessageBox(const MessageBoxRequest& request) {
     std::fputs("\n", options_.out);
     line_open_ = false;
   }
-  // The caption, then the text; a prompt goes on the text's last line.
-  std::fprintf(options_.out, "%s\n%s", TerminalText(request.caption).c_str(), TerminalText(request.text).c_str());
+  // The caption, the detail when there is one, then the text; a prompt goes on the text's last line.
+  std::fprintf(options_.out, "%s\n", TerminalText(request.caption).c_str());
+  if (!request.detail.empty()) std::fprintf(options_.out, "%s\n\n", TerminalText(request.detail).c_str());
+  std::fputs(TerminalText(request.text).c_str(), options_.out);
   std::vector<Choice> choices;
   for (auto& [label, answer] : Buttons(request.type)) choices.push_back({label, answer});
   if (choices.size() == 1) {

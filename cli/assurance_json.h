@@ -1,0 +1,19 @@
+// The shred assurance as 'status --json' and 'list --json' give it: for each drive with a bin and for
+// each item, whether overwriting in place is guaranteed to destroy the old data, and if not, why.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/files/shred_assurance.h"
+
+namespace emberbox::cli {
+
+// {"guaranteed": true|false, "reasons": ["copy-on-write", ...]} (platform::ShredRiskName).
+nlohmann::ordered_json AssuranceJson(platform::ShredRisks risks);
+
+// One object per fixed drive: {"drive": "C:", "guaranteed", "reasons", "discards": true when its
+// device takes discards, "discards_at_once": true when the file system passes them on as it frees}.
+nlohmann::ordered_json DrivesAssuranceJson(platform::ShredAssessor& assessor);
+
+}  // namespace emberbox::cli

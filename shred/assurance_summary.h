@@ -1,0 +1,38 @@
+// What a shred run's overwriting achieves for the items it was given, summed up for the question.
+//
+// Each item is judged by its files (a folder by every file below it, or by its drive when it holds
+// none): an item is not guaranteed for every reason any of its files is not (platform/files/
+// shred_assurance.h). The summary counts the items per reason.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/files/shred_assurance.h"
+
+namespace emberbox::shred {
+
+struct AssuranceSummary {
+  struct Reason {
+    platform::ShredRisk risk;
+    size_t items;  // how many items it concerns
+  };
+  size_t items = 0;              // the items judged
+  size_t not_guaranteed = 0;     // those with at least one reason
+  std::vector<Reason> reasons;   // in the order of platform::kAllShredRisks; none with 0 items
+};
+
+// Judges `paths` (files and folders, full paths, as a shred run takes them) with `assessor`. An item
+// that cannot be judged (it is missing, say) counts for no reason: the run tells what becomes of it.
+AssuranceSummary AssessItems(const std::vector<std::string>& paths, platform::ShredAssessor& assessor);
+
+// The risks of one item: its own for a file or link, those of every file below it for a folder.
+platform::ShredRisks AssessItem(const std::string& path, platform::ShredAssessor& assessor);
+
+// The text the run shows before its question: one line per reason, "Not guaranteed for 2 item(s): the
+// drive is solid-state: ...", below a first line that says what follows; lines are broken by CR, as
+// message boxes break them. Empty when every item is overwritten in place as far as can be told.
+std::string AssuranceSummaryText(const AssuranceSummary& summary);
+
+}  // namespace emberbox::shred
