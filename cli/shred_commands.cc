@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/module.h"
 #include "platform/files/file_attributes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
@@ -76,12 +77,25 @@ int Empty(const EmptyArguments& a) {
                                    static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
                                    static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
   }
-  // The run the module's ShredAllItems export makes, in this process: its report tells what the
-  // read-backs and discards achieved.
-  const shred::ShredRunExtras extras{a.verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
-  shred::ShredReport report;
-  shred::ShredAllItems(options ? &*options : nullptr, &extras, &report);
-  ReportAssurance(report);
+  if (a.verify) {
+    // The export has no read-back: a verified run is the export's run made in this process, and its
+    // report tells what the read-backs and discards achieved.
+    const shred::ShredRunExtras extras{shred::VerifyPasses::kLastPass};
+    shred::ShredReport report;
+    shred::ShredAllItems(options ? &*options : nullptr, &extras, &report);
+    ReportAssurance(report);
+  } else {
+    // As the host suite does it: through the module's export.
+    ModuleExports module;
+    std::string error;
+    if (!LoadModule(&module, &error)) {
+      std::cerr << "emberbox: " << error << "\n";
+      return kExitFailure;
+    }
+    std::optional<EmberboxShredOptions> passed;
+    if (options) passed = EmberboxShredOptions{options->Passes, options->DeleteFiles, options->FillByte, options->ShowProgress};
+    module.ShredAllItems(passed ? &*passed : nullptr);
+  }
   if (a.keep) {
     if (terminal->AnswerGiven(shred::kShredQuestionCaption) != IDYES) {
       std::cerr << "Nothing was overwritten.\n";
