@@ -169,6 +169,31 @@ TEST_F(ExplorerTest, MessageBoxesHaveTheirButtonsAndDefaultAndAnswerAsClicked) {
   }
 }
 
+TEST_F(ExplorerTest, AQuestionsDetailShowsApartFromItUnderAWarningSign) {
+  struct Case {
+    std::string detail;
+    QString informative;
+    QMessageBox::Icon icon;
+  };
+  for (const Case& c : {Case{"Drive C: is thin-provisioned.\rIts old blocks may survive.",
+                             "Drive C: is thin-provisioned.\nIts old blocks may survive.", QMessageBox::Warning},
+                        Case{"", "", QMessageBox::Question}}) {
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    backend_->on_dialog_shown = [&](QDialog& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      informative = box.informativeText();
+      icon = box.icon();
+      box.button(QMessageBox::No)->click();
+    };
+    EXPECT_EQ(platform::ui::MessageBoxWithDetail(nullptr, "Shred these items?", c.detail, "Confirm Shred",
+                                                 MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(informative, c.informative);
+    EXPECT_EQ(icon, c.icon);
+  }
+}
+
 TEST_F(ExplorerTest, TheProgressWindowFollowsAShredAndStaysResponsive) {
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) {
