@@ -516,5 +516,18 @@ TEST_F(ExplorerTest, SendToEmberboxChosenFromTheMenuAsksAndSends) {
   EXPECT_EQ(view::CountBinRows(), 1u);
 }
 
+// Properties of the bin icon: the sheet of its class's property-sheet handlers; while they add no
+// page, a message says so instead of an empty sheet.
+TEST_F(ExplorerTest, PropertiesOfTheBinIconSayWhenThereIsNoPage) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  DesktopWindow desktop;
+  platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.actions().back()->trigger(); };
+  AnswerWith("OK");
+  const ShellItem bin = TheBin();
+  EXPECT_TRUE(ShowContextMenu(desktop, {bin}, QPoint(5, 5)));
+  EXPECT_EQ(shown_.title, bin.name + " Properties");
+  EXPECT_TRUE(Showed("There are no properties to show for " + bin.name + "."));
+}
+
 }  // namespace
 }  // namespace emberbox::explorer
