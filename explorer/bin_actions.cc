@@ -29,35 +29,6 @@ bool Loaded(cli::ModuleExports* module, std::string* error) {
 
 }  // namespace
 
-bool SendToBin(const std::vector<std::string>& host_paths, std::vector<std::string>* errors) {
-  std::vector<std::string> windows;
-  for (const std::string& host : host_paths) {
-    struct stat st {};
-    std::string path, error;
-    if (lstat(host.c_str(), &st) != 0) {
-      errors->push_back(host + ": no such file or folder");
-    } else if (!platform::HostToWindowsPath(host, &path, &error)) {
-      errors->push_back(host + ": " + error);
-    } else {
-      windows.push_back(path);
-    }
-  }
-  if (windows.empty()) return false;
-  cli::ModuleExports module;
-  std::string error;
-  if (!Loaded(&module, &error)) {
-    errors->push_back(error);
-    return false;
-  }
-  // The library reads no further than count x 260 bytes: the buffer holds at least that much.
-  std::string buffer;
-  for (const std::string& path : windows) buffer += path + '\0';
-  buffer += '\0';
-  buffer.resize(std::max(buffer.size(), windows.size() * 260 + 1), '\0');
-  module.ExtPreparateData(buffer.data(), static_cast<int>(windows.size()), 1);
-  return true;
-}
-
 bool IsModuleRegistered() {
   return !platform::ReadStringValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kEmberboxFolderClsid + "\\InprocServer32")
               .empty();

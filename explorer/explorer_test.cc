@@ -1,9 +1,11 @@
 // The explorer and the Qt backend, driven as a person would: the system's dialogs as Qt windows, the
 // desktop's bin icon following sends from another process, and files dropped onto the bin icon.
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -16,9 +18,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
+#include <numeric>
 
 #include "explorer/bin_actions.h"
+#include "explorer/context_menu.h"
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
 #include "intake/confirm_send.h"
@@ -26,6 +31,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/window_serving.h"
 #include "restore/confirm_replace.h"
 #include "shred/progress_form.h"
@@ -76,6 +82,7 @@ class ExplorerTest : public ::testing::Test {
     platform::ui::SetBackend(std::move(backend));
   }
   void TearDown() override {
+    platform::ui::qt::OnQtMenuShown() = {};
     platform::ui::SetBackend(nullptr);
     unsetenv("EMBERBOX_MODULE");
   }
@@ -159,6 +166,31 @@ TEST_F(ExplorerTest, MessageBoxesHaveTheirButtonsAndDefaultAndAnswerAsClicked) {
     EXPECT_TRUE(Showed("First line\nC:\\a:b")) << c.click;
     EXPECT_EQ(QString::fromStdString(shown_.default_button).remove('&'),
               QString::fromLatin1(c.default_button).remove('&'));
+  }
+}
+
+TEST_F(ExplorerTest, AQuestionsDetailShowsApartFromItUnderAWarningSign) {
+  struct Case {
+    std::string detail;
+    QString informative;
+    QMessageBox::Icon icon;
+  };
+  for (const Case& c : {Case{"Drive C: is thin-provisioned.\rIts old blocks may survive.",
+                             "Drive C: is thin-provisioned.\nIts old blocks may survive.", QMessageBox::Warning},
+                        Case{"", "", QMessageBox::Question}}) {
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    backend_->on_dialog_shown = [&](QDialog& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      informative = box.informativeText();
+      icon = box.icon();
+      box.button(QMessageBox::No)->click();
+    };
+    EXPECT_EQ(platform::ui::MessageBoxWithDetail(nullptr, "Shred these items?", c.detail, "Confirm Shred",
+                                                 MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(informative, c.informative);
+    EXPECT_EQ(icon, c.icon);
   }
 }
 
@@ -289,7 +321,7 @@ TEST_F(ExplorerTest, TheBinIconFillsWhenAnotherProcessSendsAFile) {
       << BinIcon(desktop);
 }
 
-TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBin) {
+TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBinAfterTheQuestion) {
   ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
   DesktopWindow desktop;
   desktop.show();
@@ -322,13 +354,179 @@ TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBin) {
   QApplication::sendEvent(target, &over);
   EXPECT_TRUE(over.isAccepted());
 
-  QDropEvent drop(QPointF(on_bin), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  // The bin's drop target asks first: No leaves both files where they are. Each drag enters anew.
+  const auto drag_and_drop = [&](const char* answer) {
+    AnswerWith(answer);
+    QDragEnterEvent entered(on_bin, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &entered);
+    QDragMoveEvent moved(on_bin, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &moved);
+    auto dropped = std::make_unique<QDropEvent>(QPointF(on_bin), Qt::CopyAction | Qt::MoveAction, &data,
+                                                Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, dropped.get());
+    return dropped;
+  };
+  drag_and_drop("No");
+  EXPECT_EQ(shown_.title, "Send multiple items to Emberbox?");
+  EXPECT_TRUE(testing::HostExists(a));
+  EXPECT_TRUE(testing::HostExists(b));
+  EXPECT_EQ(view::CountBinRows(), 0u);
+
+  shown_.title.clear();
+  const auto drop = drag_and_drop("Yes");
+  EXPECT_EQ(shown_.title, "Send multiple items to Emberbox?");
+  EXPECT_TRUE(drop->isAccepted());
+  // Taken as a copy: the source has nothing to delete after the bin's move.
+  EXPECT_EQ(drop->dropAction(), Qt::CopyAction);
   EXPECT_FALSE(testing::HostExists(a));
   EXPECT_FALSE(testing::HostExists(b));
   EXPECT_EQ(view::CountBinRows(), 2u);
   EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-102"); }, std::chrono::seconds(1)));
+}
+
+
+// A menu of the test's own, drawn: texts with their mnemonics and shortcut texts, separators, a submenu
+// with radio items, a checked and a grayed item; choosing from the submenu returns its command.
+TEST_F(ExplorerTest, AMenuIsDrawnWithItsItemsAndReturnsTheCommandChosen) {
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, 21, "&Large icons");
+  AppendMenuA(view, MF_STRING, 22, "&Details");
+  CheckMenuRadioItem(view, 21, 22, 22, MF_BYCOMMAND);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | MF_DEFAULT, 10, "&Open\tEnter");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  AppendMenuA(menu, MF_STRING | MF_CHECKED, 11, "Status &bar");
+  AppendMenuA(menu, MF_STRING | MF_GRAYED, 12, "&Paste\tCtrl+V");
+
+  QMenu drawn;
+  platform::ui::qt::FillQtMenu(menu, drawn);
+  const QList<QAction*> actions = drawn.actions();
+  ASSERT_EQ(actions.size(), 5);
+  EXPECT_EQ(actions[0]->text(), "&Open\tEnter");
+  EXPECT_TRUE(actions[0]->font().bold());
+  EXPECT_EQ(platform::ui::qt::CommandOf(*actions[0]), 10u);
+  EXPECT_TRUE(actions[1]->isSeparator());
+  ASSERT_NE(actions[2]->menu(), nullptr);
+  EXPECT_EQ(actions[2]->text(), "&View");
+  const QList<QAction*> radios = actions[2]->menu()->actions();
+  ASSERT_EQ(radios.size(), 2);
+  // CheckMenuRadioItem gives the checked item its radio mark and clears the others.
+  EXPECT_FALSE(radios[0]->isChecked());
+  EXPECT_TRUE(radios[1]->isChecked() && radios[1]->actionGroup() && radios[1]->actionGroup()->isExclusive());
+  EXPECT_TRUE(actions[3]->isCheckable() && actions[3]->isChecked());
+  EXPECT_TRUE(actions[4]->isEnabled() == false);
+  EXPECT_EQ(actions[4]->text(), "&Paste\tCtrl+V");
+
+  platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.actions()[2]->menu()->actions()[0]->trigger(); };
+  EXPECT_EQ(platform::ui::qt::TrackQtMenu(menu, QPoint(10, 10)), 21u);
+  platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.close(); };
+  EXPECT_EQ(platform::ui::qt::TrackQtMenu(menu, QPoint(10, 10)), 0u);
+  DestroyMenu(menu);
+}
+
+// A menu's entries, one a line as "text" or "Submenu/text", separators as "-", without '&' marks.
+void Walk(HMENU menu, const std::string& prefix, std::vector<std::string>* texts) {
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    if (GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) {
+      texts->push_back(prefix + "-");
+      continue;
+    }
+    char text[256] = "";
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    const std::string shown = QString::fromLatin1(text).remove('&').toStdString();
+    texts->push_back(prefix + shown);
+    if (HMENU sub = GetSubMenu(menu, i)) Walk(sub, prefix + shown + "/", texts);
+  }
+}
+std::vector<std::string> Entries(const Selection& selection) {
+  ShellThread thread;
+  std::string error;
+  auto menu = BuildContextMenu(selection, &error);
+  std::vector<std::string> texts;
+  if (menu) Walk(menu->menu(), "", &texts);
+  return texts;
+}
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+int RunCli(const QStringList& arguments) {
+  QProcess cli;
+  cli.start(EMBERBOX_CLI_PATH, arguments);
+  cli.waitForFinished(30000);
+  return cli.exitCode();
+}
+
+ShellItem FileItem(const std::string& windows_path, const std::string& host_path) {
+  return ShellItem{ShellItem::Kind::kFile, "report.doc", "", windows_path, host_path, {}};
+}
+
+ShellItem TheBin() {
+  for (const ShellItem& item : ListDesktop()) {
+    if (IsBin(item)) return item;
+  }
+  ADD_FAILURE() << "no bin on the desktop";
+  return {};
+}
+
+TEST_F(ExplorerTest, ContextMenusComeFromTheRegisteredHandlers) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  const std::string file = machine_.Host('C', "report.doc");
+  testing::WriteHostFile(file, "report");
+  // The user's Send To folder on drive C:, where the option makes the bin's shortcut.
+  std::filesystem::create_directories(machine_.Host('C', "SendTo"));
+  ASSERT_EQ(RunCli({"reg", "set", "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                    "SendTo", "--data", "C:\\SendTo"}), 0);
+  ASSERT_EQ(RunCli({"options", "--send-to", "off"}), 0);
+  ASSERT_EQ(RunCli({"options", "--send-to", "on"}), 0);
+  const Selection selection{FileItem("C:\\report.doc", file)};
+  std::vector<std::string> entries = Entries(selection);
+  EXPECT_TRUE(Has(entries, "Send to Emberbox")) << (std::accumulate(
+      entries.begin(), entries.end(), std::string(), [](std::string a, const std::string& b) { return a + "|" + b; }));
+  EXPECT_TRUE(Has(entries, "Send To/Emberbox")) << (std::accumulate(
+      entries.begin(), entries.end(), std::string(), [](std::string a, const std::string& b) { return a + "|" + b; }));
+  ASSERT_EQ(RunCli({"options", "--context-menu", "off"}), 0);
+  entries = Entries(selection);
+  EXPECT_FALSE(Has(entries, "Send to Emberbox"));
+  EXPECT_TRUE(Has(entries, "Send To/Emberbox"));
+
+  // The bin's icon: the shell's Open and Properties around "Emberize all", offered while it lists something.
+  EXPECT_EQ(Entries({TheBin()}), (std::vector<std::string>{"Open", "-", "Properties"}));
+  ASSERT_EQ(RunCli({"send", "--yes", QString::fromStdString(file)}), 0);
+  EXPECT_EQ(Entries({TheBin()}), (std::vector<std::string>{"Open", "-", "Emberize all", "-", "Properties"}));
+}
+
+TEST_F(ExplorerTest, SendToEmberboxChosenFromTheMenuAsksAndSends) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  const std::string file = machine_.Host('C', "report.doc");
+  testing::WriteHostFile(file, "report");
+  QWidget owner;
+  platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) {
+    for (QAction* action : shown.actions()) {
+      if (action->text().remove('&') == "Send to Emberbox") return action->trigger();
+    }
+    ADD_FAILURE() << "no Send to Emberbox";
+    shown.close();
+  };
+  AnswerWith("Yes");
+  EXPECT_TRUE(ShowContextMenu(owner, {FileItem("C:\\report.doc", file)}, QPoint(5, 5)));
+  EXPECT_EQ(shown_.title, "Send to Emberbox?");
+  EXPECT_FALSE(testing::HostExists(file));
+  EXPECT_EQ(view::CountBinRows(), 1u);
+}
+
+// Properties of the bin icon: the sheet of its class's property-sheet handlers; while they add no
+// page, a message says so instead of an empty sheet.
+TEST_F(ExplorerTest, PropertiesOfTheBinIconSayWhenThereIsNoPage) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  DesktopWindow desktop;
+  platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.actions().back()->trigger(); };
+  AnswerWith("OK");
+  const ShellItem bin = TheBin();
+  EXPECT_TRUE(ShowContextMenu(desktop, {bin}, QPoint(5, 5)));
+  EXPECT_EQ(shown_.title, bin.name + " Properties");
+  EXPECT_TRUE(Showed("There are no properties to show for " + bin.name + "."));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QTimer>
 
 #include "explorer/browser_window.h"
+#include "explorer/context_menu.h"
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
 #include "intake/confirm_send.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_menu.h"
 #include "restore/confirm_replace.h"
 #include "shred/progress_form.h"
 
@@ -30,6 +34,33 @@ class Writer {
     Settle();
     const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
+      failed_ = path.toStdString();
+      return false;
+    }
+    return true;
+  }
+  // A menu, with the submenu of `open` (when it has one) opened beside its entry.
+  bool SaveMenu(QMenu& menu, const QString& open, const char* name) {
+    Settle();
+    QPixmap top = menu.grab(), sub;
+    QPoint at;
+    for (QAction* action : menu.actions()) {
+      if (!action->menu() || action->text().remove('&') != open) continue;
+      menu.setActiveAction(action);
+      action->menu()->popup(menu.mapToGlobal(menu.actionGeometry(action).topRight()));
+      Settle();
+      top = menu.grab();
+      sub = action->menu()->grab();
+      at = QPoint(top.width() - 2, menu.actionGeometry(action).top());
+    }
+    QPixmap whole(std::max(top.width(), at.x() + sub.width()), std::max(top.height(), at.y() + sub.height()));
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.drawPixmap(0, 0, top);
+    if (!sub.isNull()) painter.drawPixmap(at, sub);
+    painter.end();
+    const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!whole.save(path)) {
       failed_ = path.toStdString();
       return false;
     }
@@ -152,6 +183,40 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
     progress.PBCurrent.SetPosition(2);
     if (auto* window = backend->WindowOf(progress)) writer.Save(*window, "progress");
     progress.Hide();
+  }
+  {
+    // The context menus: the bin icon's, and a file's with its Send To submenu opened (a drive's when
+    // the first drive holds no file at its top).
+    ShellThread thread;
+    std::vector<std::pair<Selection, const char*>> menus;
+    for (const ShellItem& item : ListDesktop()) {
+      if (IsBin(item)) menus.push_back({{item}, "bin-menu"});
+    }
+    if (const std::vector<ShellItem> drives = ListDrives(); !drives.empty()) {
+      std::vector<ShellItem> items;
+      std::string error;
+      ShellItem chosen = drives.front();
+      if (ListFolder(chosen.path, &items, &error)) {
+        for (const ShellItem& item : items) {
+          if (item.kind == ShellItem::Kind::kFile) {
+            chosen = item;
+            break;
+          }
+        }
+      }
+      menus.push_back({{chosen}, "file-menu"});
+    }
+    for (const auto& [selection, menu_name] : menus) {
+      std::string error;
+      auto menu = BuildContextMenu(selection, &error);
+      if (!menu) continue;
+      platform::ui::qt::OnQtMenuShown() = [&writer, name = menu_name](QMenu& shown) {
+        writer.SaveMenu(shown, QString::fromLatin1(platform::kSendToMenuText), name);
+        shown.close();
+      };
+      platform::ui::qt::TrackQtMenu(menu->menu(), QPoint(40, 40));
+    }
+    platform::ui::qt::OnQtMenuShown() = {};
   }
   Settle();
   if (!writer.failed().empty()) {

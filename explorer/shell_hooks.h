@@ -3,8 +3,10 @@
 // every browser window call the one installed hooks object; nothing else decides what a right click
 // or a drop does.
 //
-// The plain hooks that the explorer starts with have no context menus and take a drop of files
-// (text/uri-list) onto the bin's item only, sending them to the bin.
+// The plain hooks have no context menus and take a drop of files (text/uri-list) onto the bin's item
+// only, dropping them on the bin's drop target (desktop_drop.h), which asks the send question as it
+// does for the file manager. The handler hooks the explorer starts with add the context menus of the
+// registered handlers (context_menu.h).
 #pragma once
 
 #include <QPoint>
@@ -32,8 +34,9 @@ class ShellHooks {
 };
 
 std::unique_ptr<ShellHooks> MakePlainShellHooks();
+std::unique_ptr<ShellHooks> MakeHandlerShellHooks();
 
-// The hooks every window calls; the plain ones until others are installed.
+// The hooks every window calls; the handler hooks until others are installed.
 ShellHooks& CurrentShellHooks();
 void InstallShellHooks(std::unique_ptr<ShellHooks> hooks);
 

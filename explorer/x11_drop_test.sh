@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under a real X server: the explorer runs on Xvfb, a drag source of the test's own (another
 # process, another toolkit window) drags a file as text/uri-list, and xdotool moves the mouse from it to
-# the bin icon and lets go. The file must end up in the bin, and the bin icon show full.
+# the bin icon and lets go. The bin's drop target asks the send question, answered with Enter (its
+# default, Yes). The file must end up in the bin, and the bin icon show full.
 # Skips (status 77) when no X server can be started here, saying why.
 #   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX
 set -uo pipefail
@@ -66,6 +67,15 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
 done
 sleep 0.3
 xdotool mouseup 1
+question=""
+for _ in $(seq 100); do
+  question=$(xdotool search --name '^Send to Emberbox\?$' 2>/dev/null | head -1)
+  [ -n "$question" ] && break
+  sleep 0.1
+done
+[ -n "$question" ] || echo "FAIL: the send question did not show"
+sleep 0.3
+[ -n "$question" ] && { xdotool windowfocus --sync "$question" 2>/dev/null; xdotool key Return; }
 
 for _ in $(seq 50); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
 status=$("$emberbox" status --json)

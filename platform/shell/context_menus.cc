@@ -60,8 +60,8 @@ void AddHandlers(ShellContextMenu& menu, const std::vector<CLSID>& classes, IDat
   }
 }
 
-// The shell's data object of namespace items, "Shell IDList Array": the count, the offsets of the
-// parent's ID list and of each item's, then the lists (the parent is the desktop, the empty list).
+}  // namespace
+
 IDataObject* ItemDataObject(LPCITEMIDLIST item) {
   const UINT size = ILGetSize(item);
   std::string block(3 * sizeof(UINT), '\0');
@@ -73,8 +73,6 @@ IDataObject* ItemDataObject(LPCITEMIDLIST item) {
   block.append(reinterpret_cast<const char*>(item), size);
   return CreateDataObject({{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("Shell IDList Array")), block}});
 }
-
-}  // namespace
 
 ShellContextMenu::ShellContextMenu() : menu_(CreatePopupMenu()) {}
 
@@ -125,9 +123,11 @@ HRESULT ShellContextMenu::Invoke(UINT id, HWND owner) {
 
 UINT ShellContextMenu::FindCommand(const std::string& text) const { return FindIn(menu_, text, 0); }
 
-std::vector<CLSID> ContextMenuHandlers(const std::string& key) {
+std::vector<CLSID> ContextMenuHandlers(const std::string& key) { return ShellExHandlers(key, "ContextMenuHandlers"); }
+
+std::vector<CLSID> ShellExHandlers(const std::string& key, const std::string& kind) {
   std::vector<CLSID> classes;
-  const std::string handlers = key + "\\ShellEx\\ContextMenuHandlers";
+  const std::string handlers = key + "\\ShellEx\\" + kind;
   HKEY opened;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, handlers.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return classes;
   for (DWORD index = 0;; ++index) {

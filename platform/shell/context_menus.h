@@ -76,6 +76,13 @@ inline constexpr UINT kLastMenuCommand = 0x7FFF;
 // The handler classes registered under HKEY_CLASSES_ROOT\`key`\ShellEx\ContextMenuHandlers, in key
 // order.
 std::vector<CLSID> ContextMenuHandlers(const std::string& key);
+// The same for any kind of handler under ShellEx (ContextMenuHandlers, PropertySheetHandlers...).
+std::vector<CLSID> ShellExHandlers(const std::string& key, const std::string& kind);
+
+// The shell's data object of one desktop item, "Shell IDList Array": the count, the offsets of the
+// parent's ID list and of the item's, then the lists (the parent is the desktop, the empty list).
+// Null when out of memory; the caller releases it.
+IDataObject* ItemDataObject(LPCITEMIDLIST item);
 
 // The context menu of a selection of files and folders (Windows paths): the handlers of "*" when the
 // selection holds a file, of "Folder" when it holds a folder, each initialised with a data object of

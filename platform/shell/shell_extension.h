@@ -6,11 +6,12 @@
 #include "platform/com/data_object.h"
 #include "platform/com/persist.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/module_resources.h"
 #include "platform/shell/shell_item_id.h"
 #include "platform/windows/menus.h"
 
-struct HPROPSHEETPAGE__;
-using HPROPSHEETPAGE = HPROPSHEETPAGE__*;
+struct PropertySheetPage;  // the property sheet host's page (platform/ui/property_sheet.h)
+using HPROPSHEETPAGE = PropertySheetPage*;
 using LPFNADDPROPSHEETPAGE = BOOL (*)(HPROPSHEETPAGE page, LPARAM lparam);
 
 inline constexpr IID IID_IPersistFolder{0x000214EA, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -26,8 +27,8 @@ constexpr UINT CMF_DEFAULTONLY = 0x0001;
 constexpr UINT CMF_VERBSONLY = 0x0002;
 constexpr UINT CMF_EXPLORE = 0x0004;
 
-// A command named by its offset from the handler's first command, as lpVerb carries it.
-inline LPCSTR MAKEINTRESOURCEA(UINT offset) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(offset & 0xFFFF)); }
+// A command named by its offset from the handler's first command, as lpVerb carries it, is
+// MAKEINTRESOURCEA(offset) (module_resources.h): its low word.
 
 // What InvokeCommand is told: the command by its offset (or a verb), the window and how to show.
 struct CMINVOKECOMMANDINFO {

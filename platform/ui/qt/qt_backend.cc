@@ -56,6 +56,11 @@ QtBackend::~QtBackend() {
 int QtBackend::MessageBox(const MessageBoxRequest& request) {
   QMessageBox box(BoxIcon(request.type), QString::fromStdString(request.caption), BoxText(request.text),
                   QMessageBox::NoButton);
+  // What the question cannot promise shows apart from it, under a warning sign.
+  if (!request.detail.empty()) {
+    box.setInformativeText(BoxText(request.detail));
+    box.setIcon(QMessageBox::Warning);
+  }
   std::map<QAbstractButton*, int> answers;
   const auto buttons = Buttons(request.type);
   QAbstractButton* escape = nullptr;
