@@ -163,7 +163,8 @@ TEST(ConcurrencyTest, SendersACompactorAndARestorerLoseNothing) {
   EXPECT_EQ(Reap(person), 0);
   // Nothing the person put in was replaced by an item.
   int by_hand = 0;
-  for (std::string_view rest = testing::ReadHostFile(hand_log); !rest.empty(); ++by_hand) {
+  const std::string log = testing::ReadHostFile(hand_log);
+  for (std::string_view rest = log; !rest.empty(); ++by_hand) {
     const std::string name(rest.substr(0, rest.find('\n')));
     rest.remove_prefix(name.size() + 1);
     EXPECT_EQ(testing::ReadHostFile(bin + "/" + name), "by hand " + name);
