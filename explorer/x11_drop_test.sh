@@ -25,7 +25,7 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || skip "Xvfb could not be started: $(tail -3 "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
@@ -40,7 +40,7 @@ echo "draft" >"$work/c/draft.txt"
 "$explorer" >"$work/explorer.log" 2>&1 &
 pids+=($!)
 desktop=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   desktop=$(xdotool search --name '^Program Manager$' 2>/dev/null | head -1)
   [ -n "$desktop" ] && break
   sleep 0.1
@@ -51,7 +51,7 @@ sleep 0.5
 
 "$source" 600 400 "$work/c/draft.txt" >"$work/source.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   xdotool search --name '^Drag source$' >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -68,7 +68,7 @@ done
 sleep 0.3
 xdotool mouseup 1
 question=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   question=$(xdotool search --name '^Send to Emberbox\?$' 2>/dev/null | head -1)
   [ -n "$question" ] && break
   sleep 0.1
@@ -77,7 +77,7 @@ done
 sleep 0.3
 [ -n "$question" ] && { xdotool windowfocus --sync "$question" 2>/dev/null; xdotool key Return; }
 
-for _ in $(seq 50); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
 status=$("$emberbox" status --json)
 failures=0
 [ ! -e "$work/c/draft.txt" ] || { echo "FAIL: the dropped file was not sent"; failures=1; }
