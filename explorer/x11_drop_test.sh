@@ -32,6 +32,10 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 export EMBERBOX_HOME=$work/home
+# Under the sanitizers, Qt's X11 plugin hands libxkbcommon a length-bounded name that is not
+# NUL-terminated; strndup reads no further than the bound, but strict string checks want the NUL.
+# The check is relaxed for the X11 programs of this test only: it is about the system's libraries.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 mkdir -p "$work/c"
 export EMBERBOX_DRIVES="C: $work/c fixed"
 "$emberbox" register >/dev/null || { echo "FAIL: emberbox register"; exit 1; }
