@@ -13,6 +13,7 @@
 #include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_all.h"
+#include "view/emberbox_view.h"
 
 #define EMBERBOX_EXPORT __attribute__((visibility("default")))
 
@@ -44,6 +45,7 @@ __attribute__((constructor)) void Load() {
       new TNamespaceExtensionFactory(ClassId(emberbox::kEmberboxFolderClsid), "TEmberboxFolder", "Emberbox",
                                      ThreadingModel::kSingle, CreateEmberboxFolder),
   };
+  emberbox::view::InstallShellView();
   emberbox::intake::RegisterTransferFormats();
   OleInitialize(nullptr);
 }
