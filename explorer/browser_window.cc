@@ -144,16 +144,18 @@ bool BrowserWindow::HostsView() const { return site_ && site_->view(); }
 bool BrowserWindow::HostBinView() {
   // The view lives on after this call; the site keeps the thread's OLE up while it does.
   ShellThread thread;
+  IShellFolder* folder = nullptr;
   IShellView* view = nullptr;
-  if (FAILED(CreateBinView(handle_, &view))) return false;
-  const bool hosted = HostView(view);
+  if (FAILED(CreateBinView(handle_, &folder, &view))) return false;
+  const bool hosted = HostView(view, folder);
   view->Release();
+  folder->Release();
   return hosted;
 }
 
-bool BrowserWindow::HostView(IShellView* view) {
+bool BrowserWindow::HostView(IShellView* view, IUnknown* folder) {
   pages_->setCurrentWidget(view_host_);
-  if (site_->Host(view)) return true;
+  if (site_->Host(view, folder)) return true;
   pages_->setCurrentWidget(view_);
   return false;
 }

@@ -19,6 +19,7 @@
 #include "platform/windows/windows.h"
 
 struct IShellView;
+struct IUnknown;
 
 class QLineEdit;
 class QStackedWidget;
@@ -61,9 +62,9 @@ class BrowserWindow : public QMainWindow {
   QWidget& view_host() { return *view_host_; }
   // True while a folder's own view shows the location.
   bool HostsView() const;
-  // Shows the location through `view`, a folder's view (the site takes its own reference); false
-  // when it made no window.
-  bool HostView(IShellView* view);
+  // Shows the location through `view`, a view of `folder` (the site takes its own references and
+  // keeps the folder as long as the view); false when it made no window.
+  bool HostView(IShellView* view, IUnknown* folder = nullptr);
 
   void Browse(Location location);
   void Refresh();

@@ -110,19 +110,24 @@ class ShellBrowser : public platform::Implements<platform::TInterfacedObject, IS
   ViewSite* site_;
 };
 
-HRESULT CreateBinView(HWND owner, IShellView** view) {
-  if (!view) return E_POINTER;
+HRESULT CreateBinView(HWND owner, IShellFolder** folder, IShellView** view) {
+  if (!folder || !view) return E_POINTER;
+  *folder = nullptr;
   *view = nullptr;
   LPITEMIDLIST bin = store::FindBinItemID();
   if (!bin) return E_FAIL;
-  IShellFolder* folder = nullptr;
-  HRESULT hr = platform::BindToDesktopItem(bin, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+  IShellFolder* bound = nullptr;
+  HRESULT hr = platform::BindToDesktopItem(bin, IID_IShellFolder, reinterpret_cast<void**>(&bound));
   ILFree(bin);
   if (FAILED(hr)) return hr;
-  hr = folder->CreateViewObject(owner, IID_IShellView, reinterpret_cast<void**>(view));
-  folder->Release();
-  if (FAILED(hr)) *view = nullptr;
-  return hr;
+  hr = bound->CreateViewObject(owner, IID_IShellView, reinterpret_cast<void**>(view));
+  if (FAILED(hr)) {
+    *view = nullptr;
+    bound->Release();
+    return hr;
+  }
+  *folder = bound;
+  return S_OK;
 }
 
 ViewSite::ViewSite(HWND browser, QToolBar& toolbar, QStatusBar& status, QMenuBar& menu_bar, QWidget& host,
@@ -166,12 +171,14 @@ void ViewSite::SetMenuState(const BrowserMenuState& state) {
   if (old) DestroyMenu(old);
 }
 
-bool ViewSite::Host(IShellView* view, UINT view_mode) {
+bool ViewSite::Host(IShellView* view, IUnknown* folder, UINT view_mode) {
   Release();
   if (!view) return false;
   if (!ole_) ole_ = SUCCEEDED(OleInitialize(nullptr));
   view_ = view;
   view_->AddRef();
+  folder_ = folder;
+  if (folder_) folder_->AddRef();
   const FOLDERSETTINGS settings{view_mode, 0};
   RECT place{0, 0, host_.width(), host_.height()};
   HWND window = nullptr;
@@ -180,6 +187,8 @@ bool ViewSite::Host(IShellView* view, UINT view_mode) {
     view_->DestroyViewWindow();
     view_->Release();
     view_ = nullptr;
+    if (folder_) folder_->Release();
+    folder_ = nullptr;
     toolbar_.Clear();
     status_.Reset();
     return false;
@@ -188,6 +197,13 @@ bool ViewSite::Host(IShellView* view, UINT view_mode) {
   toolbar_.SetTarget(window);
   menus_.SetTarget(window);
   view_->UIActivate(SVUIA_ACTIVATE_FOCUS);
+  // The focus goes to the view, as activating it with the focus says.
+  for (QWidget* widget : host_.findChildren<QWidget*>()) {
+    if (widget->isVisibleTo(&host_) && (widget->focusPolicy() & Qt::TabFocus)) {
+      widget->setFocus();
+      break;
+    }
+  }
   return true;
 }
 
@@ -199,6 +215,11 @@ void ViewSite::Release() {
     view_ = nullptr;
     view_window_ = nullptr;
     view->Release();
+  }
+  // The folder goes after its view.
+  if (folder_) {
+    folder_->Release();
+    folder_ = nullptr;
   }
   toolbar_.Clear();
   status_.Reset();

@@ -17,6 +17,7 @@
 #include "explorer/browser_menus.h"
 #include "explorer/browser_status_bar.h"
 #include "explorer/browser_toolbar.h"
+#include "platform/shell/shell_desktop.h"
 #include "platform/shell/shell_view.h"
 
 class QMenuBar;
@@ -27,9 +28,10 @@ namespace emberbox::explorer {
 
 class ShellBrowser;
 
-// The bin folder's view object, bound through its desktop item; E_NOINTERFACE while the folder
-// makes no views, or the first failure on the way.
-HRESULT CreateBinView(HWND owner, IShellView** view);
+// The bin folder and its view object, bound through its desktop item; E_NOINTERFACE while the folder
+// makes no views, or the first failure on the way (then neither is handed out). The folder must
+// outlive its view: whoever hosts the view keeps the folder until the view is gone.
+HRESULT CreateBinView(HWND owner, IShellFolder** folder, IShellView** view);
 
 class ViewSite : public QObject {
  public:
@@ -37,9 +39,10 @@ class ViewSite : public QObject {
            std::function<void(UINT)> browser_command);
   ~ViewSite() override;
 
-  // Hosts `view` (the site takes a reference) in the host widget. False, with nothing hosted, when
-  // it made no window.
-  bool Host(IShellView* view, UINT view_mode = FVM_DETAILS);
+  // Hosts `view` of `folder` (the site takes a reference to each, and keeps the folder until the
+  // view is gone; a null folder for a view that needs none) in the host widget. False, with nothing
+  // hosted, when it made no window.
+  bool Host(IShellView* view, IUnknown* folder = nullptr, UINT view_mode = FVM_DETAILS);
   // Takes the hosted view down (nothing when none is hosted).
   void Release();
   IShellView* view() const { return view_; }
@@ -73,6 +76,7 @@ class ViewSite : public QObject {
   HMENU own_menu_ = nullptr;
   ShellBrowser* site_ = nullptr;
   IShellView* view_ = nullptr;
+  IUnknown* folder_ = nullptr;
   HWND view_window_ = nullptr;
   bool ole_ = false;
 };
