@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,17 +48,57 @@ QIcon StandardImage(int index) {
   }
 }
 
+// The four view styles' pictures, drawn as the styles look: large squares, small squares with a
+// name beside each in rows, the same in columns, and rows with columns of details.
+QIcon StylePicture(int style) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  const QColor ink = QApplication::palette().color(QPalette::WindowText);
+  const QColor icon(52, 101, 164);
+  switch (style) {
+    case 0:  // large icons
+      for (int x : {1, 9}) {
+        for (int y : {1, 9}) painter.fillRect(x, y, 6, 6, icon);
+      }
+      break;
+    case 1:  // small icons, in rows
+      for (int y : {2, 7, 12}) {
+        for (int x : {1, 9}) {
+          painter.fillRect(x, y, 3, 3, icon);
+          painter.fillRect(x + 4, y + 1, 2, 1, ink);
+        }
+      }
+      break;
+    case 2:  // list, in columns
+      for (int y : {2, 7, 12}) {
+        painter.fillRect(1, y, 3, 3, icon);
+        painter.fillRect(5, y + 1, 9, 1, ink);
+      }
+      break;
+    default:  // details
+      for (int y : {2, 6, 10, 14}) {
+        painter.fillRect(1, y - 1, 2, 2, icon);
+        painter.fillRect(4, y, 5, 1, ink);
+        painter.fillRect(11, y, 4, 1, ink);
+      }
+      break;
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
 // The view bitmap: large icons, small icons, list, details, sort by name, size, date and type,
 // parent folder, connect and disconnect a network drive, new folder, the view menu.
 QIcon ViewImage(int index) {
   switch (index) {
-    case 0: return Themed("view-list-icons", QStyle::SP_FileDialogContentsView);
-    case 1: return Themed("view-list-compact", QStyle::SP_FileDialogListView);
-    case 2: return Themed("view-list-compact-symbolic", QStyle::SP_FileDialogListView);
-    case 3: return Themed("view-list-details", QStyle::SP_FileDialogDetailedView);
+    case 0:
+    case 1:
+    case 2:
+    case 3: return StylePicture(index);
     case 8: return Themed("go-up", QStyle::SP_FileDialogToParent);
     case 11: return Themed("folder-new", QStyle::SP_FileDialogNewFolder);
-    case 12: return Themed("view-list-icons", QStyle::SP_FileDialogContentsView);
+    case 12: return StylePicture(0);
     default: return Themed("view-sort-ascending", QStyle::SP_FileDialogDetailedView);
   }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -153,6 +154,8 @@ void PictureBinView(Writer& writer, const std::string& bin_name, const std::stri
       if (auto* list = bin->view_host().findChild<platform::ui::qt::ListViewWidget*>()) {
         QAbstractItemView& shown = list->current();
         const QModelIndex first = shown.model()->index(0, 0);
+        // As a right click does, the item clicked is selected first.
+        if (first.isValid()) shown.selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         const QPoint point = first.isValid() ? shown.visualRect(first).center() : QPoint(40, 40);
         const QPoint at = shown.viewport()->mapTo(bin, point);
         platform::ui::qt::OnQtMenuShown() = [&writer, bin, at](QMenu& menu) {
@@ -162,6 +165,13 @@ void PictureBinView(Writer& writer, const std::string& bin_name, const std::stri
         QContextMenuEvent right(QContextMenuEvent::Mouse, point, shown.viewport()->mapToGlobal(point));
         QApplication::sendEvent(shown.viewport(), &right);
         platform::ui::qt::OnQtMenuShown() = {};
+      }
+      // The other styles, as the View menu's items choose them.
+      const std::pair<WPARAM, const char*> styles[] = {{22, "bin-view-large-icons"}, {23, "bin-view-small-icons"},
+                                                       {24, "bin-view-list"}};
+      for (const auto& [command, name] : styles) {
+        SendMessageA(bin->site().view_window(), WM_COMMAND, command, 0);
+        writer.Save(*bin, name);
       }
     }
     bin->close();
