@@ -200,8 +200,9 @@ void ListViewWidget::ShowStyle() {
       icons_->setViewMode(QListView::IconMode);
       icons_->setFlow(QListView::LeftToRight);
       icons_->setIconSize(QSize(32, 32));
-      icons_->setGridSize(QSize(96, 72));
+      icons_->setGridSize(QSize(100, 84));
       icons_->setWordWrap(true);
+      icons_->setTextElideMode(Qt::ElideNone);
       break;
     case ViewStyle::kSmallIcon:
       icons_->setViewMode(QListView::ListMode);
@@ -218,6 +219,9 @@ void ListViewWidget::ShowStyle() {
       icons_->setWordWrap(false);
       break;
   }
+  if (list_.view_style() != ViewStyle::kIcon) icons_->setTextElideMode(Qt::ElideRight);
+  // In rows each caption takes its own width; a list's column of them may be laid out uniformly.
+  icons_->setUniformItemSizes(list_.view_style() == ViewStyle::kList);
   // The view mode resets these.
   icons_->setMovement(QListView::Static);
   icons_->setWrapping(true);
