@@ -17,6 +17,13 @@ BrowserStatusBar::BrowserStatusBar(QStatusBar& bar, HWND parent) : bar_(bar) {
 
 BrowserStatusBar::~BrowserStatusBar() {
   if (handle_) DestroyWindow(handle_);
+  // The bar stays with its window; the parts go with this.
+  for (QLabel* label : labels_) {
+    bar_.removeWidget(label);
+    delete label;
+  }
+  bar_.removeWidget(simple_label_);
+  delete simple_label_;
 }
 
 void BrowserStatusBar::Reset() {

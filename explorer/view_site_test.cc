@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -303,6 +304,8 @@ TEST_F(ViewSiteTest, TheToolbarKindIsAPersonsSettingAndTheViewMergesIntoTheNewTo
   EXPECT_EQ(CurrentToolbarKind(), ToolbarKind::kClassic);
   BrowserWindow other(BrowserWindow::MyComputer("My Computer"));
   EXPECT_EQ(other.site().toolbar().kind(), ToolbarKind::kClassic);
+  // The old site's parts left the status bar with it.
+  EXPECT_EQ(window_->statusBar()->findChildren<QLabel*>(QStringLiteral("SimplePart")).size(), 1);
 }
 
 }  // namespace
