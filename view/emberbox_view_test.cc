@@ -352,7 +352,9 @@ TEST_F(ViewTest, CreateViewWindowPlacesFillsAndMergesInItsOrder) {
                  {21, 3, TBSTYLE_BUTTON}, {22, 4, TBSTYLE_BUTTON}, {23, 5, TBSTYLE_BUTTON}};
   ASSERT_EQ(browser_->buttons.size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
-    if (buttons[i].style != TBSTYLE_SEP) EXPECT_EQ(browser_->buttons[i].iBitmap, buttons[i].image) << i;
+    if (buttons[i].style != TBSTYLE_SEP) {
+      EXPECT_EQ(browser_->buttons[i].iBitmap, buttons[i].image) << i;
+    }
     EXPECT_EQ(browser_->buttons[i].idCommand, buttons[i].command) << i;
     EXPECT_EQ(browser_->buttons[i].fsStyle, buttons[i].style) << i;
     EXPECT_EQ(browser_->buttons[i].fsState, TBSTATE_ENABLED) << i;

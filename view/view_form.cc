@@ -188,7 +188,7 @@ void TView::FillList(IEnumIDList* enumerator) {
         const std::string stored = Field(record->StoredPath);
         if (store::IsExistingFile(stored.c_str())) {
           total_bytes_ += record->Size;
-          item.sub_items = {platform::HostFormOfPath(OriginalLocation(Field(record->OriginalPath))),
+          item.sub_items = {ShownOriginalLocation(Field(record->OriginalPath)),
                             DateColumn(stored.c_str()), Field(record->TypeName), SizeColumnText(record->Size)};
         } else {
           item.sub_items = {"", "", Field(record->TypeName), ""};
