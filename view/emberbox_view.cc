@@ -242,7 +242,8 @@ void TEmberboxView::ReleaseSharedMenu() {
 
 void TEmberboxView::RebuildSharedMenu() {
   ReleaseSharedMenu();
-  if (!browser_ || !form_) return;
+  // A deactivated view hands the browser no menu: its window runs no command any more.
+  if (!browser_ || !form_ || form_->Closing()) return;
   menu_ = BuildSharedMenu(browser_, form_->LVShred.selected_count() > 0, form_->LVShred.item_count());
 }
 

@@ -620,6 +620,57 @@ TEST_F(ViewTest, RestoreMovesTheSelectionBack) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));
 }
 
+TEST_F(ViewTest, RefilledOnSettingChangeAndTidiedByTheTimerAfterADrag) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  ASSERT_EQ(Open(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
+  Bin('D', "D:\\b.txt", "D1.txt", 10);
+  SendMessageA(window_, WM_SETTINGCHANGE, 0, 0);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  // A drag moved a.txt out of the bin: the timer compacts the index and refreshes the icon once.
+  std::filesystem::rename(machine_.Host('C', "EMBERIZE/C1.txt"), machine_.Host('C', "a.txt"));
+  form_->Timer1.SetEnabled(true);
+  form_->Timer1.Tick();
+  EXPECT_FALSE(form_->Timer1.enabled());
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));  // through the icon's refresh
+}
+
+TEST_F(ViewTest, DoubleClickFocusAndTheSelectionAsRows) {
+  Bin('C', "C:\\Docs\\a.txt", "C1.txt", 2048);
+  Bin('C', "C:\\dir", "C2", 0, true);
+  ASSERT_EQ(Open(), S_OK);
+  form_->LVShred.DblClick();
+  EXPECT_EQ(properties_shown, 1);
+  SendMessageA(window_, 0x0007 /* WM_SETFOCUS */, 0, 0);
+  EXPECT_EQ(browser_->CountCalls("OnViewWindowActive"), 1);
+
+  Command(20);
+  const std::vector<BinRow> rows = form_->SelectedRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].original_path, "C:\\Docs\\a.txt");
+  EXPECT_EQ(rows[0].stored_path, "C:\\EMBERIZE\\C1.txt");
+  EXPECT_TRUE(rows[0].is_file);
+  EXPECT_EQ(rows[0].size, 2048);
+  EXPECT_FALSE(rows[1].is_file);
+  EXPECT_EQ(rows[1].size, -1);
+}
+
+TEST_F(ViewTest, ADeactivatedViewHandsTheBrowserNoMenuButStillRefills) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  ASSERT_EQ(Open(), S_OK);
+  view_->UIActivate(SVUIA_ACTIVATE_FOCUS);
+  view_->UIActivate(SVUIA_DEACTIVATE);
+  browser_->calls.clear();
+  Bin('C', "C:\\b.txt", "C2.txt", 10);
+  EXPECT_EQ(view_->Refresh(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(browser_->CountCalls("InsertMenusSB"), 0);
+  EXPECT_EQ(browser_->menu, nullptr);
+  EXPECT_EQ(browser_->status[0], "Objects: 2");
+}
+
 TEST_F(ViewTest, TooltipsAndMenuHelp) {
   ASSERT_EQ(Open(), S_OK);
   TOOLTIPTEXTA tip{};

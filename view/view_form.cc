@@ -160,6 +160,23 @@ const store::TShredItem& TView::ItemOf(const ListItem& item) {
   return *static_cast<const store::TShredItem*>(item.data.get());
 }
 
+std::vector<BinRow> TView::SelectedRows() const {
+  std::vector<BinRow> rows;
+  for (const ListItem& item : LVShred.items()) {
+    if (!item.selected) continue;
+    const store::TShredItem& record = ItemOf(item);
+    BinRow& row = rows.emplace_back();
+    row.name = item.caption;
+    row.original_path = store::TrimPath(Field(record.OriginalPath));
+    row.stored_path = store::TrimPath(Field(record.StoredPath));
+    row.type_name = Field(record.TypeName);
+    row.icon_index = record.IconIndex;
+    row.is_file = !item.sub_items.empty() && !item.sub_items.back().empty();  // files show a size
+    row.size = row.is_file ? record.Size : -1;
+  }
+  return rows;
+}
+
 ViewStyle TView::Style() const { return static_cast<ViewStyle>(LVShred.view_style()); }
 
 void TView::SetStyle(ViewStyle style) { LVShred.SetViewStyle(static_cast<platform::ui::ViewStyle>(style)); }

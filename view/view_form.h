@@ -20,6 +20,7 @@
 #include "platform/shell/shell_view.h"
 #include "platform/ui/control.h"
 #include "store/shred_item.h"
+#include "view/bin_rows.h"
 #include "view/view_commands.h"
 
 namespace emberbox::view {
@@ -43,6 +44,8 @@ class TView : public platform::ui::Form {
 
   // The record a list item carries.
   static const store::TShredItem& ItemOf(const platform::ui::ListItem& item);
+  // The selected items as rows (item_properties.h describes them), in list order.
+  std::vector<BinRow> SelectedRows() const;
 
   // Refills LVShred from `enumerator` (the bin folder's; null: the list keeps what it showed), then
   // rebuilds the menus and rewrites the status texts.
