@@ -37,8 +37,9 @@ extern int LastViewButton;
 
 class TEmberboxView : public platform::Implements<platform::TInterfacedObject, IShellView> {
  public:
-  // A view of `folder` (not counted: the folder outlives the view), with no reference yet; null when
-  // the shell's allocator cannot be had.
+  // A view of `folder`, which it holds (counted) for its whole life, so that a browser that lets go
+  // of the folder early leaves the view's refills working. No reference yet; null when the shell's
+  // allocator cannot be had.
   static TEmberboxView* Create(shell::TEmberboxFolder* folder);
 
   // The view window; null before CreateViewWindow and after DestroyViewWindow. S_OK.

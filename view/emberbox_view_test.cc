@@ -490,9 +490,13 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   const auto stamp = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{14} +
                      std::chrono::minutes{7} + std::chrono::seconds{30};
   std::filesystem::last_write_time(machine_.Host('C', "EMBERIZE/C1.doc"), std::chrono::file_clock::from_sys(stamp));
+  // A file past 4 GiB, whose record keeps only the low 32 bits of its size.
+  Bin('D', "D:\\Films\\big.iso", "D2.iso", 0);
+  std::filesystem::resize_file(machine_.Host('D', "EMBERIZE/D2.iso"), 5ll * 1024 * 1024 * 1024);
   ASSERT_EQ(Open(), S_OK);
 
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"Photos", "a song.mp3", "report.doc"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Photos", "a song.mp3", "big.iso", "report.doc"}));
+  EXPECT_EQ(form_->LVShred.items()[static_cast<size_t>(Row("big.iso"))].sub_items[3], "5242880 KBytes");
   const auto& columns = form_->LVShred.columns();
   ASSERT_EQ(columns.size(), 5u);
   EXPECT_EQ(columns[1].caption, "Original location");
@@ -505,7 +509,12 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   const auto& folder = form_->LVShred.items()[static_cast<size_t>(Row("Photos"))];
   EXPECT_EQ(folder.sub_items, (std::vector<std::string>{"", "", "File Folder", ""}));
   // Only files count in the total.
-  EXPECT_EQ(browser_->status[0], "Objects: 3");
+  EXPECT_EQ(browser_->status[0], "Objects: 4");
+  EXPECT_EQ(browser_->status[1], "5120.00 MBytes");
+  form_->LVShred.SetSelected(Row("big.iso"), true);
+  EXPECT_EQ(browser_->status[1], "5120.00 MBytes");
+  form_->LVShred.SetSelected(Row("report.doc"), true);
+  form_->LVShred.SetSelected(Row("big.iso"), false);
   EXPECT_EQ(browser_->status[1], "1.50 KBytes");
 }
 
@@ -736,6 +745,22 @@ TEST_F(ViewTest, HelpAndAbout) {
   TFMAbout about;
   EXPECT_EQ(about.caption(), kAboutCaption);
   EXPECT_EQ(about.LVersion.caption(), std::string("Version ") + ProductVersion());
+}
+
+TEST_F(ViewTest, TheViewHoldsItsFolder) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ((new shell::TEmberboxFolder)->QueryInterface(IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  ASSERT_EQ(folder->CreateViewObject(nullptr, IID_IShellView, reinterpret_cast<void**>(&view_)), S_OK);
+  folder->Release();  // the browser lets go of the folder first
+  browser_ = new TestBrowser(false);
+  browser_->AddRef();
+  FOLDERSETTINGS settings{FVM_LIST, 0};
+  RECT place{0, 0, 100, 100};
+  ASSERT_EQ(view_->CreateViewWindow(nullptr, &settings, browser_, &place, &window_), S_OK);
+  form_ = static_cast<TEmberboxView*>(view_)->Form();
+  EXPECT_EQ(view_->Refresh(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
 }
 
 TEST_F(ViewTest, WithoutAWindowTheViewAnswersNotImplemented) {

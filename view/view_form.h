@@ -44,6 +44,9 @@ class TView : public platform::ui::Form {
 
   // The record a list item carries.
   static const store::TShredItem& ItemOf(const platform::ui::ListItem& item);
+  // A listed file's bytes, read from the stored file when the list was filled (the record keeps only
+  // their low 32 bits); -1 for a folder.
+  static std::int64_t BytesOf(const platform::ui::ListItem& item);
   // The selected items as rows (item_properties.h describes them), in list order.
   std::vector<BinRow> SelectedRows() const;
 
