@@ -4,6 +4,8 @@
 // selection change, and carries the view's commands: the pop-up menu PM, the Views drop-down PMView
 // and the commands the browser sends its window.
 //
+// The pop-up menus PM and PMView are menu item controls; an item captioned "-" is a separator.
+//
 // The form is drawn inside its window, a child window of the browser's window (CreateChildWindow)
 // whose procedure is WndProc: WM_COMMAND, WM_NOTIFY, WM_INITMENUPOPUP and WM_MENUSELECT are routed to
 // the commands until the form is closing (deactivated or closed, never undone); WM_SETTINGCHANGE
@@ -72,7 +74,8 @@ class TView : public platform::ui::Form {
   void Properties1Click();
   void PMPopup();
   void Timer1Timer();
-  // The mouse handlers a drag out of the list hooks into; nothing happens here yet.
+  // The list's mouse handlers, wired to LVShred: the drag of items out of the list hooks in here
+  // (arming on a press, starting on a move, disarming on a release); until it does, they do nothing.
   void LVShredMouseDown(const platform::ui::MouseEvent&) {}
   void LVShredMouseMove(const platform::ui::MouseEvent&) {}
   void LVShredMouseUp(const platform::ui::MouseEvent&) {}
