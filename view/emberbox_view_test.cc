@@ -77,7 +77,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
 
   HRESULT GetWindow(HWND* out) override {
     calls.push_back("GetWindow");
-    *out = window;
+    *out = no_window ? nullptr : window;
     return S_OK;
   }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
@@ -192,6 +192,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
   HMENU menu = nullptr;
   WPARAM button_size = 0;
   UINT missing_popup = 0;
+  bool no_window = false;  // GetWindow answers no window
 
  private:
   bool new_toolbar_;
@@ -238,8 +239,9 @@ class ViewTest : public ::testing::Test {
   }
 
   // Opens the bin in a new browser window with a toolbar of the older or newer kind.
-  HRESULT Open(bool new_toolbar = false, UINT mode = FVM_DETAILS) {
+  HRESULT Open(bool new_toolbar = false, UINT mode = FVM_DETAILS, bool no_window = false) {
     browser_ = new TestBrowser(new_toolbar);
+    browser_->no_window = no_window;
     browser_->AddRef();
     EXPECT_EQ(shell_folder_->CreateViewObject(nullptr, IID_IShellView, reinterpret_cast<void**>(&view_)), S_OK);
     browser_->view = view_;
@@ -745,6 +747,15 @@ TEST_F(ViewTest, HelpAndAbout) {
   TFMAbout about;
   EXPECT_EQ(about.caption(), kAboutCaption);
   EXPECT_EQ(about.LVersion.caption(), std::string("Version ") + ProductVersion());
+}
+
+TEST_F(ViewTest, ABrowserWithoutAWindowGetsNoViewWindowButTheRestIsDone) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  EXPECT_EQ(Open(false, FVM_ICON, /*no_window=*/true), E_UNEXPECTED);
+  EXPECT_EQ(window_, nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(browser_->buttons.size(), 6u);
+  EXPECT_EQ(CurrentMode(), FVM_ICON);
 }
 
 TEST_F(ViewTest, TheViewHoldsItsFolder) {
