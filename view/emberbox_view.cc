@@ -34,7 +34,9 @@ TEmberboxView* TEmberboxView::Create(shell::TEmberboxFolder* folder) {
   return new TEmberboxView(folder, malloc);
 }
 
-TEmberboxView::TEmberboxView(shell::TEmberboxFolder* folder, IMalloc* malloc) : folder_(folder), malloc_(malloc) {}
+TEmberboxView::TEmberboxView(shell::TEmberboxFolder* folder, IMalloc* malloc) : folder_(folder), malloc_(malloc) {
+  folder_->AddRef();
+}
 
 TEmberboxView::~TEmberboxView() {
   form_.reset();
@@ -42,6 +44,7 @@ TEmberboxView::~TEmberboxView() {
   if (browser_) browser_->Release();
   if (drop_target_) drop_target_->Release();
   malloc_->Release();
+  folder_->Release();
 }
 
 HRESULT TEmberboxView::GetWindow(HWND* window) {
@@ -242,7 +245,8 @@ void TEmberboxView::ReleaseSharedMenu() {
 
 void TEmberboxView::RebuildSharedMenu() {
   ReleaseSharedMenu();
-  if (!browser_ || !form_) return;
+  // A deactivated view hands the browser no menu: its window runs no command any more.
+  if (!browser_ || !form_ || form_->Closing()) return;
   menu_ = BuildSharedMenu(browser_, form_->LVShred.selected_count() > 0, form_->LVShred.item_count());
 }
 

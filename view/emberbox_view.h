@@ -9,9 +9,15 @@
 // TB_GETEXTENDEDSTYLE; bit TBSTYLE_EX_DRAWDDARROWS makes it the newer toolbar with one Views button
 // instead of four view-mode buttons), SendControlMsg for FCW_TOOLBAR and FCW_STATUS, InsertMenusSB with
 // popups whose item ids are FCIDM_MENU_FILE/EDIT/VIEW/HELP, SetMenuSB, RemoveMenusSB, SetStatusTextSB,
-// SetToolbarItems and OnViewWindowActive. It sends the view window WM_COMMAND, WM_NOTIFY,
-// WM_INITMENUPOPUP and WM_MENUSELECT, calls Refresh (or sends WM_SETTINGCHANGE) when the bin changed,
-// and passes key presses to TranslateAccelerator.
+// SetToolbarItems and OnViewWindowActive. Pointers travel in lParam: TB_ADDBITMAP a TBADDBITMAP (the
+// answer is the first image's index), SB_SETPARTS an int[wParam] of right edges ({150, -1}),
+// SB_SETTEXTA the text of part wParam, TB_GETRECT (sent to the toolbar window) a RECT the toolbar
+// fills with the button's place in screen coordinates, where the Views drop-down opens.
+// It sends the view window WM_COMMAND, WM_NOTIFY (TBN_DROPDOWN with an NMTOOLBARA, TTN_NEEDTEXTA
+// with a TOOLTIPTEXTA), WM_INITMENUPOPUP, WM_MENUSELECT and WM_SETFOCUS (when the view gets the
+// focus), calls Refresh (or sends the view window WM_SETTINGCHANGE) on its refresh command, and passes
+// key presses to TranslateAccelerator. Drops on the view window go to the target registered on it
+// (RegisteredDropTarget, drop_registration.h).
 //
 // Every method runs on the browser window's thread; no error leaves one.
 #pragma once
@@ -37,8 +43,9 @@ extern int LastViewButton;
 
 class TEmberboxView : public platform::Implements<platform::TInterfacedObject, IShellView> {
  public:
-  // A view of `folder` (not counted: the folder outlives the view), with no reference yet; null when
-  // the shell's allocator cannot be had.
+  // A view of `folder`, which it holds (counted) for its whole life, so that a browser that lets go
+  // of the folder early leaves the view's refills working. No reference yet; null when the shell's
+  // allocator cannot be had.
   static TEmberboxView* Create(shell::TEmberboxFolder* folder);
 
   // The view window; null before CreateViewWindow and after DestroyViewWindow. S_OK.

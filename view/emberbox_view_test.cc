@@ -77,7 +77,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
 
   HRESULT GetWindow(HWND* out) override {
     calls.push_back("GetWindow");
-    *out = window;
+    *out = no_window ? nullptr : window;
     return S_OK;
   }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
@@ -192,6 +192,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
   HMENU menu = nullptr;
   WPARAM button_size = 0;
   UINT missing_popup = 0;
+  bool no_window = false;  // GetWindow answers no window
 
  private:
   bool new_toolbar_;
@@ -238,8 +239,9 @@ class ViewTest : public ::testing::Test {
   }
 
   // Opens the bin in a new browser window with a toolbar of the older or newer kind.
-  HRESULT Open(bool new_toolbar = false, UINT mode = FVM_DETAILS) {
+  HRESULT Open(bool new_toolbar = false, UINT mode = FVM_DETAILS, bool no_window = false) {
     browser_ = new TestBrowser(new_toolbar);
+    browser_->no_window = no_window;
     browser_->AddRef();
     EXPECT_EQ(shell_folder_->CreateViewObject(nullptr, IID_IShellView, reinterpret_cast<void**>(&view_)), S_OK);
     browser_->view = view_;
@@ -352,7 +354,9 @@ TEST_F(ViewTest, CreateViewWindowPlacesFillsAndMergesInItsOrder) {
                  {21, 3, TBSTYLE_BUTTON}, {22, 4, TBSTYLE_BUTTON}, {23, 5, TBSTYLE_BUTTON}};
   ASSERT_EQ(browser_->buttons.size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
-    if (buttons[i].style != TBSTYLE_SEP) EXPECT_EQ(browser_->buttons[i].iBitmap, buttons[i].image) << i;
+    if (buttons[i].style != TBSTYLE_SEP) {
+      EXPECT_EQ(browser_->buttons[i].iBitmap, buttons[i].image) << i;
+    }
     EXPECT_EQ(browser_->buttons[i].idCommand, buttons[i].command) << i;
     EXPECT_EQ(browser_->buttons[i].fsStyle, buttons[i].style) << i;
     EXPECT_EQ(browser_->buttons[i].fsState, TBSTATE_ENABLED) << i;
@@ -488,9 +492,13 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   const auto stamp = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{14} +
                      std::chrono::minutes{7} + std::chrono::seconds{30};
   std::filesystem::last_write_time(machine_.Host('C', "EMBERIZE/C1.doc"), std::chrono::file_clock::from_sys(stamp));
+  // A file past 4 GiB, whose record keeps only the low 32 bits of its size.
+  Bin('D', "D:\\Films\\big.iso", "D2.iso", 0);
+  std::filesystem::resize_file(machine_.Host('D', "EMBERIZE/D2.iso"), 5ll * 1024 * 1024 * 1024);
   ASSERT_EQ(Open(), S_OK);
 
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"Photos", "a song.mp3", "report.doc"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Photos", "a song.mp3", "big.iso", "report.doc"}));
+  EXPECT_EQ(form_->LVShred.items()[static_cast<size_t>(Row("big.iso"))].sub_items[3], "5242880 KBytes");
   const auto& columns = form_->LVShred.columns();
   ASSERT_EQ(columns.size(), 5u);
   EXPECT_EQ(columns[1].caption, "Original location");
@@ -503,7 +511,12 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   const auto& folder = form_->LVShred.items()[static_cast<size_t>(Row("Photos"))];
   EXPECT_EQ(folder.sub_items, (std::vector<std::string>{"", "", "File Folder", ""}));
   // Only files count in the total.
-  EXPECT_EQ(browser_->status[0], "Objects: 3");
+  EXPECT_EQ(browser_->status[0], "Objects: 4");
+  EXPECT_EQ(browser_->status[1], "5120.00 MBytes");
+  form_->LVShred.SetSelected(Row("big.iso"), true);
+  EXPECT_EQ(browser_->status[1], "5120.00 MBytes");
+  form_->LVShred.SetSelected(Row("report.doc"), true);
+  form_->LVShred.SetSelected(Row("big.iso"), false);
   EXPECT_EQ(browser_->status[1], "1.50 KBytes");
 }
 
@@ -618,6 +631,57 @@ TEST_F(ViewTest, RestoreMovesTheSelectionBack) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));
 }
 
+TEST_F(ViewTest, RefilledOnSettingChangeAndTidiedByTheTimerAfterADrag) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  ASSERT_EQ(Open(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
+  Bin('D', "D:\\b.txt", "D1.txt", 10);
+  SendMessageA(window_, WM_SETTINGCHANGE, 0, 0);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  // A drag moved a.txt out of the bin: the timer compacts the index and refreshes the icon once.
+  std::filesystem::rename(machine_.Host('C', "EMBERIZE/C1.txt"), machine_.Host('C', "a.txt"));
+  form_->Timer1.SetEnabled(true);
+  form_->Timer1.Tick();
+  EXPECT_FALSE(form_->Timer1.enabled());
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));  // through the icon's refresh
+}
+
+TEST_F(ViewTest, DoubleClickFocusAndTheSelectionAsRows) {
+  Bin('C', "C:\\Docs\\a.txt", "C1.txt", 2048);
+  Bin('C', "C:\\dir", "C2", 0, true);
+  ASSERT_EQ(Open(), S_OK);
+  form_->LVShred.DblClick();
+  EXPECT_EQ(properties_shown, 1);
+  SendMessageA(window_, 0x0007 /* WM_SETFOCUS */, 0, 0);
+  EXPECT_EQ(browser_->CountCalls("OnViewWindowActive"), 1);
+
+  Command(20);
+  const std::vector<BinRow> rows = form_->SelectedRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].original_path, "C:\\Docs\\a.txt");
+  EXPECT_EQ(rows[0].stored_path, "C:\\EMBERIZE\\C1.txt");
+  EXPECT_TRUE(rows[0].is_file);
+  EXPECT_EQ(rows[0].size, 2048);
+  EXPECT_FALSE(rows[1].is_file);
+  EXPECT_EQ(rows[1].size, -1);
+}
+
+TEST_F(ViewTest, ADeactivatedViewHandsTheBrowserNoMenuButStillRefills) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  ASSERT_EQ(Open(), S_OK);
+  view_->UIActivate(SVUIA_ACTIVATE_FOCUS);
+  view_->UIActivate(SVUIA_DEACTIVATE);
+  browser_->calls.clear();
+  Bin('C', "C:\\b.txt", "C2.txt", 10);
+  EXPECT_EQ(view_->Refresh(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(browser_->CountCalls("InsertMenusSB"), 0);
+  EXPECT_EQ(browser_->menu, nullptr);
+  EXPECT_EQ(browser_->status[0], "Objects: 2");
+}
+
 TEST_F(ViewTest, TooltipsAndMenuHelp) {
   ASSERT_EQ(Open(), S_OK);
   TOOLTIPTEXTA tip{};
@@ -683,6 +747,31 @@ TEST_F(ViewTest, HelpAndAbout) {
   TFMAbout about;
   EXPECT_EQ(about.caption(), kAboutCaption);
   EXPECT_EQ(about.LVersion.caption(), std::string("Version ") + ProductVersion());
+}
+
+TEST_F(ViewTest, ABrowserWithoutAWindowGetsNoViewWindowButTheRestIsDone) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  EXPECT_EQ(Open(false, FVM_ICON, /*no_window=*/true), E_UNEXPECTED);
+  EXPECT_EQ(window_, nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(browser_->buttons.size(), 6u);
+  EXPECT_EQ(CurrentMode(), FVM_ICON);
+}
+
+TEST_F(ViewTest, TheViewHoldsItsFolder) {
+  Bin('C', "C:\\a.txt", "C1.txt", 10);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ((new shell::TEmberboxFolder)->QueryInterface(IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  ASSERT_EQ(folder->CreateViewObject(nullptr, IID_IShellView, reinterpret_cast<void**>(&view_)), S_OK);
+  folder->Release();  // the browser lets go of the folder first
+  browser_ = new TestBrowser(false);
+  browser_->AddRef();
+  FOLDERSETTINGS settings{FVM_LIST, 0};
+  RECT place{0, 0, 100, 100};
+  ASSERT_EQ(view_->CreateViewWindow(nullptr, &settings, browser_, &place, &window_), S_OK);
+  form_ = static_cast<TEmberboxView*>(view_)->Form();
+  EXPECT_EQ(view_->Refresh(), S_OK);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt"}));
 }
 
 TEST_F(ViewTest, WithoutAWindowTheViewAnswersNotImplemented) {

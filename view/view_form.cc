@@ -74,16 +74,25 @@ void CheckRadio(Control& item) {
   }
 }
 
+// What a list item's data holds: the item's record, first, and its file's bytes.
+struct ListedRecord {
+  store::TShredItem record;
+  std::int64_t bytes;
+};
+
 // The date column of a stored file: its last-write time as an MS-DOS date and time, read without
-// time-zone conversion; "" when it cannot be found or converted.
-std::string DateColumn(const char* stored_path) {
+// time-zone conversion ("" when it does not convert); and its bytes. False when it cannot be found.
+bool LookUpStoredFile(const char* stored_path, std::string* date, std::int64_t* bytes) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(stored_path, &data);
-  if (find == INVALID_HANDLE_VALUE) return "";
+  if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
+  *bytes = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
   WORD dos_date, dos_time;
-  if (!FileTimeToDosDateTime(&data.ftLastWriteTime, &dos_date, &dos_time)) return "";
-  return ShortDateTimeText(SplitDosDateTime(dos_date, dos_time));
+  if (FileTimeToDosDateTime(&data.ftLastWriteTime, &dos_date, &dos_time)) {
+    *date = ShortDateTimeText(SplitDosDateTime(dos_date, dos_time));
+  }
+  return true;
 }
 
 std::string Field(const char (&field)[260]) { return std::string(field, strnlen(field, sizeof field)); }
@@ -157,7 +166,26 @@ TView::~TView() {
 }
 
 const store::TShredItem& TView::ItemOf(const ListItem& item) {
-  return *static_cast<const store::TShredItem*>(item.data.get());
+  return static_cast<const ListedRecord*>(item.data.get())->record;
+}
+
+std::int64_t TView::BytesOf(const ListItem& item) { return static_cast<const ListedRecord*>(item.data.get())->bytes; }
+
+std::vector<BinRow> TView::SelectedRows() const {
+  std::vector<BinRow> rows;
+  for (const ListItem& item : LVShred.items()) {
+    if (!item.selected) continue;
+    const store::TShredItem& record = ItemOf(item);
+    BinRow& row = rows.emplace_back();
+    row.name = item.caption;
+    row.original_path = store::TrimPath(Field(record.OriginalPath));
+    row.stored_path = store::TrimPath(Field(record.StoredPath));
+    row.type_name = Field(record.TypeName);
+    row.icon_index = record.IconIndex;
+    row.size = BytesOf(item);
+    row.is_file = row.size >= 0;
+  }
+  return rows;
 }
 
 ViewStyle TView::Style() const { return static_cast<ViewStyle>(LVShred.view_style()); }
@@ -177,23 +205,28 @@ void TView::FillList(IEnumIDList* enumerator) {
       ULONG fetched = 0;
       while (enumerator->Next(1, &id, &fetched) == S_OK) {
         // The record's copy comes from the shell's allocator and goes back to it with the item.
-        std::shared_ptr<store::TShredItem> record(static_cast<store::TShredItem*>(CoTaskMemAlloc(sizeof(store::TShredItem))),
-                                                  [](store::TShredItem* block) { CoTaskMemFree(block); });
-        const bool read = record && store::ReadBinItemId(id, record.get());
+        std::shared_ptr<ListedRecord> listed(static_cast<ListedRecord*>(CoTaskMemAlloc(sizeof(ListedRecord))),
+                                             [](ListedRecord* block) { CoTaskMemFree(block); });
+        const bool read = listed && store::ReadBinItemId(id, &listed->record);
         CoTaskMemFree(id);
         if (!read) continue;  // no bin item: nothing to show
+        const store::TShredItem& record = listed->record;
         ListItem item;
-        item.caption = platform::HostNameOf(Field(record->DisplayName));
-        item.image_index = record->IconIndex;
-        const std::string stored = Field(record->StoredPath);
+        item.caption = platform::HostNameOf(Field(record.DisplayName));
+        item.image_index = record.IconIndex;
+        const std::string stored = Field(record.StoredPath);
+        std::string date;
+        listed->bytes = -1;
         if (store::IsExistingFile(stored.c_str())) {
-          total_bytes_ += record->Size;
-          item.sub_items = {platform::HostFormOfPath(OriginalLocation(Field(record->OriginalPath))),
-                            DateColumn(stored.c_str()), Field(record->TypeName), SizeColumnText(record->Size)};
+          // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
+          if (!LookUpStoredFile(stored.c_str(), &date, &listed->bytes)) listed->bytes = static_cast<std::uint32_t>(record.Size);
+          total_bytes_ += listed->bytes;
+          item.sub_items = {ShownOriginalLocation(Field(record.OriginalPath)), date, Field(record.TypeName),
+                            SizeColumnText(listed->bytes)};
         } else {
-          item.sub_items = {"", "", Field(record->TypeName), ""};
+          item.sub_items = {"", "", Field(record.TypeName), ""};
         }
-        item.data = std::move(record);
+        item.data = std::move(listed);
         LVShred.AddItem(std::move(item));
       }
     } catch (...) {
@@ -209,10 +242,10 @@ void TView::LVShredSelectItem(const ListItem* item, bool selected) {
   if (destroying_) return;
   view_->RebuildSharedMenu();
   if (item) {
-    const std::int32_t size = ItemOf(*item).Size;
+    const std::int64_t bytes = BytesOf(*item);
     const int sign = selected ? 1 : -1;
     sel_count_ += sign;
-    if (size > 0) sel_bytes_ += sign * std::int64_t{size};
+    if (bytes > 0) sel_bytes_ += sign * bytes;
   }
   if (sel_count_ < 0) sel_count_ = 0;
   if (sel_bytes_ < 0) sel_bytes_ = 0;

@@ -4,6 +4,8 @@
 // selection change, and carries the view's commands: the pop-up menu PM, the Views drop-down PMView
 // and the commands the browser sends its window.
 //
+// The pop-up menus PM and PMView are menu item controls; an item captioned "-" is a separator.
+//
 // The form is drawn inside its window, a child window of the browser's window (CreateChildWindow)
 // whose procedure is WndProc: WM_COMMAND, WM_NOTIFY, WM_INITMENUPOPUP and WM_MENUSELECT are routed to
 // the commands until the form is closing (deactivated or closed, never undone); WM_SETTINGCHANGE
@@ -20,6 +22,7 @@
 #include "platform/shell/shell_view.h"
 #include "platform/ui/control.h"
 #include "store/shred_item.h"
+#include "view/bin_rows.h"
 #include "view/view_commands.h"
 
 namespace emberbox::view {
@@ -43,6 +46,11 @@ class TView : public platform::ui::Form {
 
   // The record a list item carries.
   static const store::TShredItem& ItemOf(const platform::ui::ListItem& item);
+  // A listed file's bytes, read from the stored file when the list was filled (the record keeps only
+  // their low 32 bits); -1 for a folder.
+  static std::int64_t BytesOf(const platform::ui::ListItem& item);
+  // The selected items as rows (item_properties.h describes them), in list order.
+  std::vector<BinRow> SelectedRows() const;
 
   // Refills LVShred from `enumerator` (the bin folder's; null: the list keeps what it showed), then
   // rebuilds the menus and rewrites the status texts.
@@ -66,7 +74,8 @@ class TView : public platform::ui::Form {
   void Properties1Click();
   void PMPopup();
   void Timer1Timer();
-  // The mouse handlers a drag out of the list hooks into; nothing happens here yet.
+  // The list's mouse handlers, wired to LVShred: the drag of items out of the list hooks in here
+  // (arming on a press, starting on a move, disarming on a release); until it does, they do nothing.
   void LVShredMouseDown(const platform::ui::MouseEvent&) {}
   void LVShredMouseMove(const platform::ui::MouseEvent&) {}
   void LVShredMouseUp(const platform::ui::MouseEvent&) {}

@@ -13,7 +13,8 @@ std::optional<std::string> HostHelpFile() {
   }
   std::optional<std::string> file;
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key, "TWPath", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExA(key, "TWPath", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
     std::string value(size, '\0');
     if (RegQueryValueExA(key, "TWPath", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size) ==
         ERROR_SUCCESS) {

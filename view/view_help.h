@@ -14,7 +14,7 @@ inline constexpr char kHelpFileName[] = "Tunewright.hlp";
 inline constexpr char kHelpTopic[] = "Securely_deleting_files_and_folders";
 
 // TWPath followed directly by "Tunewright.hlp" (TWPath ends with a backslash); nullopt when the value
-// is not there. Opening the host suite's key under HKEY_CURRENT_USER creates it when it is missing.
+// is not there or holds no string. Opening the host suite's key under HKEY_CURRENT_USER creates it when it is missing.
 std::optional<std::string> HostHelpFile();
 
 // Shows the help topic when the host names its help file (a missing file is the help viewer's to
