@@ -618,6 +618,21 @@ TEST_F(BinViewTest, TheBinShowsItsItemsInItsOwnViewInEveryStyle) {
   window.site().toolbar().Click(1021);
   EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.report()));
   EXPECT_EQ(Rows(window).size(), 3u);
+  // Its arrow drops down the styles, the current one marked.
+  QStringList offered;
+  QString marked;
+  platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+      offered << action->text();
+      if (action->isChecked()) marked = action->text();
+    }
+    Item(menu, "S&mall icons")->trigger();
+  };
+  window.site().toolbar().ClickArrow(1021);
+  EXPECT_EQ(offered, (QStringList{"La&rge icons", "S&mall icons", "&List", "&Report"}));
+  EXPECT_EQ(marked, "&Report");
+  EXPECT_EQ(list.icons().flow(), QListView::LeftToRight);
+  EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.icons()));
 }
 
 TEST_F(BinViewTest, TheClassicToolbarHasAButtonForEachStyleWithTheCurrentOneChecked) {
