@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_drag.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,9 +44,10 @@ QMessageBox::Icon BoxIcon(UINT type) {
 
 }  // namespace
 
-QtBackend::QtBackend() = default;
+QtBackend::QtBackend() { InstallQtDragBackend(); }
 
 QtBackend::~QtBackend() {
+  RemoveQtDragBackend();
   for (auto& [form, shown] : shown_) {
     if (shown.handle) DestroyWindow(shown.handle);
     delete shown.window.data();
