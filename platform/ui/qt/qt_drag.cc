@@ -65,10 +65,8 @@ HRESULT QtDrag(IDataObject* data, IDropSource* source, DWORD ok_effects, DWORD* 
   if (const HRESULT first = source->QueryContinueDrag(FALSE, KeyState()); first != S_OK) {
     return first == DRAGDROP_S_DROP ? DRAGDROP_S_DROP : first;  // nothing was over a target yet
   }
-  auto* mime = new DataObjectMimeData(data);
-  mime->setUrls(FileUrls(data));
   QPointer<QDrag> drag = new QDrag(QCoreApplication::instance());
-  drag->setMimeData(mime);
+  drag->setMimeData(MimeDataFor(data));
   QObject::connect(drag.data(), &QDrag::actionChanged, [source](Qt::DropAction action) {
     source->GiveFeedback(EffectOf(action));
   });
@@ -99,6 +97,12 @@ HRESULT QtDrag(IDataObject* data, IDropSource* source, DWORD ok_effects, DWORD* 
 }
 
 }  // namespace
+
+QMimeData* MimeDataFor(IDataObject* data) {
+  auto* mime = new DataObjectMimeData(data);
+  mime->setUrls(FileUrls(data));
+  return mime;
+}
 
 void InstallQtDragBackend() { SetDragBackend(QtDrag); }
 

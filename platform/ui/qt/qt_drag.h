@@ -18,6 +18,10 @@ namespace emberbox::platform::ui::qt {
 void InstallQtDragBackend();
 void RemoveQtDragBackend();
 
+// The toolkit's data of a drag of `data`: its file list as text/uri-list, and the data object itself
+// (held until the result is deleted).
+QMimeData* MimeDataFor(IDataObject* data);
+
 // The data object that a drag of this process carries in `data`, with a reference for the caller; null
 // for data from elsewhere.
 IDataObject* DraggedDataObject(const QMimeData& data);
