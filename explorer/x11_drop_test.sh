@@ -2,7 +2,7 @@
 # End to end under a real X server: the explorer runs on Xvfb, a drag source of the test's own (another
 # process, another toolkit window) drags a file as text/uri-list, and xdotool moves the mouse from it to
 # the bin icon and lets go. The bin's drop target asks the send question, answered with Enter (its
-# default, Yes). The file must end up in the bin, and the bin icon show full.
+# default, Yes). The question must show, the file must end up in the bin, and the bin icon show full.
 # Skips (status 77) when no X server can be started here, saying why.
 #   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX
 set -uo pipefail
@@ -77,13 +77,17 @@ for _ in $(seq 600); do
   [ -n "$question" ] && break
   sleep 0.1
 done
-[ -n "$question" ] || echo "FAIL: the send question did not show"
-sleep 0.3
-[ -n "$question" ] && { xdotool windowfocus --sync "$question" 2>/dev/null; xdotool key Return; }
-
-for _ in $(seq 300); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
-status=$("$emberbox" status --json)
 failures=0
+if [ -n "$question" ]; then
+  sleep 0.3
+  xdotool windowfocus --sync "$question" 2>/dev/null
+  xdotool key Return
+  for _ in $(seq 300); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
+else
+  echo "FAIL: the send question did not show"
+  failures=1
+fi
+status=$("$emberbox" status --json)
 [ ! -e "$work/c/draft.txt" ] || { echo "FAIL: the dropped file was not sent"; failures=1; }
 grep -q '"items":1' <<<"$status" || { echo "FAIL: the bin does not list the file: $status"; failures=1; }
 grep -q ',-102"' <<<"$status" || { echo "FAIL: the icon is not the full bin's: $status"; failures=1; }
