@@ -4,7 +4,6 @@
 
 #include "platform/base/version.h"
 #include "platform/com/drop_files.h"
-#include "platform/files/paths.h"
 #include "restore/drag_staging.h"
 #include "store/index_file.h"
 
@@ -27,11 +26,11 @@ HRESULT TDragInterface::StartDragOut() {
   PutBackStagedItems();
   const std::vector<store::TShredItem> items = FOwner.SelectedShredItems();
   if (items.empty()) return DRAGDROP_S_CANCEL;
-  const std::vector<std::string> offered = StageForDragOut(items);
-  FOffered.clear();
-  for (size_t i = 0; i < items.size(); ++i) FOffered.emplace_back(platform::FoldCase(Field(items[i].StoredPath)), offered[i]);
+  FOffered = StageForDragOut(items);
+  FDragged = items;
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result = StartDrag(DROPEFFECT_MOVE, &effect);
+  FDragged.clear();
   FOffered.clear();
   if (result != DRAGDROP_S_DROP || effect == DROPEFFECT_NONE) PutBackStagedItems();
   return result;
@@ -51,14 +50,10 @@ HRESULT TDragInterface::QueryGetData(const FORMATETC& format) {
 }
 
 void TDragInterface::Selected(std::vector<std::string>* paths, std::vector<std::string>* names) {
-  for (const store::TShredItem& item : FOwner.SelectedShredItems()) {
-    std::string path = Field(item.StoredPath);
-    const std::string folded = platform::FoldCase(path);
-    for (const auto& [stored, offered] : FOffered) {
-      if (stored == folded) path = offered;
-    }
-    paths->push_back(std::move(path));
-    names->emplace_back(store::DisplayNameOf(Field(item.OriginalPath)));
+  const std::vector<store::TShredItem> items = FDragged.empty() ? FOwner.SelectedShredItems() : FDragged;
+  for (size_t i = 0; i < items.size(); ++i) {
+    paths->push_back(i < FOffered.size() && !FDragged.empty() ? FOffered[i] : Field(items[i].StoredPath));
+    names->emplace_back(store::DisplayNameOf(Field(items[i].OriginalPath)));
   }
 }
 

@@ -1,7 +1,9 @@
 // TDragInterface: what the bin's view offers when its selected items are dragged out, on the drag
 // framework of gw_drag_source.h.
 //
-// Formats, each read afresh from the items selected at the moment of the request, in list order:
+// Formats, each read afresh from the items selected at the moment of the request, in list order (while
+// StartDragOut runs, from the items it staged, so that a list refilled during the drag by a refresh from
+// elsewhere cannot change what is dropped):
 //   CF_HDROP       a DROPFILES block (ANSI) listing each item's path (its stored path, or while a drag
 //                  of StartDragOut runs, the staged path: drag_staging.h);
 //   "FileNameMap"  each item's old name (the file-name part of its original path), ANSI;
@@ -56,8 +58,9 @@ class TDragInterface : public TGWDragAppInterface {
   void Selected(std::vector<std::string>* paths, std::vector<std::string>* names);
 
   TDragOwner& FOwner;
-  // While StartDragOut runs: stored path (folded) -> the path offered for it.
-  std::vector<std::pair<std::string, std::string>> FOffered;
+  // While StartDragOut runs: the items dragged, and the path offered for each.
+  std::vector<store::TShredItem> FDragged;
+  std::vector<std::string> FOffered;
 };
 
 }  // namespace emberbox::restore

@@ -131,6 +131,7 @@ TEST_F(DragInterfaceTest, ADropIntoAFolderMovesTheItemsUnderTheirOldNamesAndTheT
   auto* target = new FolderDropTarget("C:\\Target");
   target->AddRef();
   PlayedDrags drags([&] {
+    owner_.selected.clear();  // a refresh from elsewhere refills the list while the drag runs
     return std::vector<platform::DragMoment>{{false, MK_LBUTTON, nullptr, {1, 1}},
                                              {false, MK_LBUTTON, target, {5, 5}},
                                              {false, MK_LBUTTON, target, {6, 6}},

@@ -4,7 +4,8 @@
 // windows stay alive meanwhile (they repaint, and other processes' messages are served); a modeless
 // form (the progress window) is a window of its own, and ProcessMessages lets the event loop handle
 // what is pending while the caller works. Each shown form is also a top-level window of the machine
-// (windows.h), its class the form's name and its title its caption, so other processes find it.
+// (windows.h), its class the form's name and its title its caption, so other processes find it. While a
+// Qt backend exists, DoDragDrop runs real drags of the toolkit (qt_drag.h).
 #pragma once
 
 #include <QPointer>
