@@ -181,14 +181,14 @@ class Operation {
   // Without FOF_NOCONFIRMATION, a file in the way of `host_target` is replaced only when the question
   // says Yes: kDeclined for No, ERROR_CANCELLED for Cancel (which ends the operation), 0 for Yes or when
   // nothing is in the way.
-  int ConfirmReplace(const std::string& host_target, const std::string& item) {
+  int ConfirmReplace(const std::string& host_target) {
     struct stat existing {};
     if ((op_.fFlags & FOF_NOCONFIRMATION) || lstat(host_target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode)) {
       return 0;
     }
     const std::string name = WindowsNameOf(host_target.substr(host_target.find_last_of('/') + 1));
     const std::string text = "This folder already contains a file named '" + name +
-                             "'.\r\rWould you like to replace the existing file with this one (" + BaseName(item) + ")?";
+                             "'.\r\rWould you like to replace the existing file with this one?";
     const int answer = MessageBoxA(op_.hwnd, text.c_str(), "Confirm File Replace",
                                    MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer == IDYES) return 0;
@@ -264,7 +264,7 @@ class Operation {
     if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
       return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
     }
-    if (int asked = ConfirmReplace(host_target, item)) return asked;
+    if (int asked = ConfirmReplace(host_target)) return asked;
     if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     if (rename(source.host.c_str(), host_target.c_str()) != 0) {
       if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
@@ -303,7 +303,7 @@ class Operation {
     if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
       return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
     }
-    if (int asked = ConfirmReplace(host_target, item)) return asked;
+    if (int asked = ConfirmReplace(host_target)) return asked;
     if (int error = CopyTree(source.host, host_target)) return FailErrno(error, item);
     SetLastError(ERROR_SUCCESS);
     return 0;
