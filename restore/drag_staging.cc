@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/base/error_report.h"
+#include "platform/base/named_mutex.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/find_file.h"
@@ -19,6 +20,20 @@ namespace emberbox::restore {
 namespace {
 
 constexpr char kFromSuffix[] = ".from";
+constexpr char kStagingMutexName[] = "Emberbox drag out";
+
+// The machine-wide lock of the staging folders: held by the process whose drag has items staged, from
+// the staging until its put-back (or its end), and taken for each put-back. Used on one thread.
+struct StagingLock {
+  HANDLE mutex = nullptr;
+  int held_for_drag = 0;  // waits kept by the staging of this process's drags
+};
+StagingLock& Lock() {
+  static StagingLock lock;
+  if (!lock.mutex) lock.mutex = CreateMutexA(nullptr, FALSE, kStagingMutexName);
+  return lock;
+}
+bool TryLock() { return Lock().mutex && WaitForSingleObject(Lock().mutex, 0) == WAIT_OBJECT_0; }
 constexpr int kMostFreshNames = 100000;
 
 std::string ParentOf(const std::string& path) {
@@ -148,11 +163,19 @@ std::string StagingFolderPath(char drive) { return store::BinFolderPath(drive) +
 std::vector<std::string> StageForDragOut(const std::vector<store::TShredItem>& items) {
   std::vector<std::string> offered;
   offered.reserve(items.size());
+  if (!TryLock()) {  // another process's drag has items staged: offered where they lie
+    for (const store::TShredItem& item : items) {
+      offered.push_back(store::TrimPath(std::string_view(item.StoredPath, strnlen(item.StoredPath, 260))));
+    }
+    return offered;
+  }
+  ++Lock().held_for_drag;
   for (const store::TShredItem& item : items) offered.push_back(StageOne(item));
   return offered;
 }
 
 int PutBackStagedItems() {
+  if (!TryLock()) return 0;  // another process's drag is running: what is staged is its own
   int put_back = 0;
   for (const char letter : store::GetFixedDrives()) {
     const std::string staging = StagingFolderPath(letter);
@@ -167,6 +190,9 @@ int PutBackStagedItems() {
     }
     if (Entries(staging).empty()) RemoveDirectoryA(staging.c_str());
   }
+  // This put-back, and the drags whose items it put back, let go of the lock.
+  for (StagingLock& lock = Lock(); lock.held_for_drag > 0; --lock.held_for_drag) ReleaseMutex(lock.mutex);
+  ReleaseMutex(Lock().mutex);
   return put_back;
 }
 

@@ -19,7 +19,12 @@
 // name of its drive letter and extension. An item whose way back cannot be made now (its index locked,
 // its name taken with no index to consult) stays staged for the next occasion.
 //
-// Runs on the caller's thread; the index writers' lock (store/index_file.h) serialises the put-back's
+// One process at a time stages: a machine-wide lock is held from the staging of a drag until its
+// put-back (or until the process ends, crash included). While another process holds it, a drag offers
+// its items where they lie (under their stored names) and a put-back leaves the staging folders alone,
+// so no process pulls back the items of a drag that another one is running.
+//
+// Runs on the caller's thread (one thread of a process); the index writers' lock (store/index_file.h) serialises the put-back's
 // index writes with every other writer.
 #pragma once
 
@@ -41,7 +46,7 @@ std::string StagingFolderPath(char drive);
 std::vector<std::string> StageForDragOut(const std::vector<store::TShredItem>& items);
 
 // Puts every staged item of every fixed drive back into its bin folder and removes the staging folders
-// it empties. The number of items put back.
+// it empties. The number of items put back; 0, touching nothing, while another process's drag runs.
 int PutBackStagedItems();
 
 }  // namespace emberbox::restore

@@ -69,5 +69,27 @@ TEST_F(DragStagingTest, ALeftoverIsPutBackUnderAFreeNameWithItsPair) {
   EXPECT_FALSE(HostExists(Host("EMBERIZE/DragOut")));
 }
 
+// While another process's drag has items staged, nothing of them is put back here, and a drag here
+// offers its items where they lie; once that process is gone its leftovers come back.
+TEST_F(DragStagingTest, TheStagedItemsOfAnotherProcesssDragAreLeftAlone) {
+  WriteHostFile(Host("EMBERIZE/C2.txt"), "two");
+  testing::ChildProcess other([](testing::ChildProcess& self) {
+    const auto offered = StageForDragOut({Record("C:\\Docs\\a.txt", "C:\\EMBERIZE\\C1.txt")});
+    self.Send(offered.front().find("DragOut") != std::string::npos ? 'y' : 'n');
+    self.Receive();  // its drag runs until the parent has looked; then it ends without a put-back
+    return 0;
+  });
+  ASSERT_EQ(other.Receive(), 'y');
+  EXPECT_EQ(PutBackStagedItems(), 0);
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/DragOut/C1.txt/a.txt")), "one");
+  EXPECT_EQ(StageForDragOut({Record("C:\\Docs\\b.txt", "C:\\EMBERIZE\\C2.txt")}),
+            std::vector<std::string>{"C:\\EMBERIZE\\C2.txt"});
+  other.Send('x');
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(PutBackStagedItems(), 1);
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C1.txt")), "one");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C2.txt")), "two");
+}
+
 }  // namespace
 }  // namespace emberbox::restore
