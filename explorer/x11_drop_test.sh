@@ -3,6 +3,7 @@
 # process, another toolkit window) drags a file as text/uri-list, and xdotool moves the mouse from it to
 # the bin icon and lets go. The bin's drop target asks the send question, answered with Enter (its
 # default, Yes). The question must show, the file must end up in the bin, and the bin icon show full.
+# Then a second file is dragged onto a folder on the desktop, which takes it by moving it in.
 # Skips (status 77) when no X server can be started here, saying why.
 #   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX
 set -uo pipefail
@@ -36,10 +37,12 @@ export EMBERBOX_HOME=$work/home
 # NUL-terminated; strndup reads no further than the bound, but strict string checks want the NUL.
 # The check is relaxed for the X11 programs of this test only: it is about the system's libraries.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
-mkdir -p "$work/c"
-export EMBERBOX_DRIVES="C: $work/c fixed"
+mkdir -p "$work/c" "$work/home/Desktop/Inbox"
+# The desktop's folder lies on a drive of its own (not fixed, so it has no bin), so its folders take drops.
+export EMBERBOX_DRIVES="C: $work/c fixed;D: $work/home/Desktop removable"
 "$emberbox" register >/dev/null || { echo "FAIL: emberbox register"; exit 1; }
 echo "draft" >"$work/c/draft.txt"
+echo "note" >"$work/c/note.txt"
 
 "$explorer" >"$work/explorer.log" 2>&1 &
 pids+=($!)
@@ -91,9 +94,33 @@ status=$("$emberbox" status --json)
 [ ! -e "$work/c/draft.txt" ] || { echo "FAIL: the dropped file was not sent"; failures=1; }
 grep -q '"items":1' <<<"$status" || { echo "FAIL: the bin does not list the file: $status"; failures=1; }
 grep -q ',-102"' <<<"$status" || { echo "FAIL: the icon is not the full bin's: $status"; failures=1; }
+
+# The folder "Inbox" is the third icon of the first column, below the bin.
+if [ "$failures" -eq 0 ]; then
+  "$source" 600 400 "$work/c/note.txt" >"$work/source2.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 600); do
+    xdotool search --name '^Drag source$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  inbox_x=$bin_x inbox_y=$((bin_y + 92))
+  xdotool mousemove --sync 700 460 mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((700 + (inbox_x - 700) * step / 10)) $((460 + (inbox_y - 460) * step / 10))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  for _ in $(seq 300); do [ -e "$work/home/Desktop/Inbox/note.txt" ] && break; sleep 0.1; done
+  [ -e "$work/home/Desktop/Inbox/note.txt" ] || { echo "FAIL: the file dropped on the desktop's folder is not in it"; failures=1; }
+  [ ! -e "$work/c/note.txt" ] || { echo "FAIL: the file dropped on the desktop's folder was not moved"; failures=1; }
+  cat "$work/source2.log" >>"$work/source.log"
+fi
 if [ "$failures" -ne 0 ]; then
   [ -n "${EXPLORER_DEBUG:-}" ] && gdb -p "${pids[1]}" -batch -ex "thread apply all bt 12" 2>&1 | grep -E "^#|^Thread" | head -60
   echo "--- explorer"; cat "$work/explorer.log"; echo "--- drag source"; cat "$work/source.log"
   exit 1
 fi
-echo "PASS: a file dragged from another program onto the bin icon was sent to the bin"
+echo "PASS: a file dragged from another program onto the bin icon was sent to the bin, and one dragged onto"
+echo "a folder on the desktop was moved into it"
