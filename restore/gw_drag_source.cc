@@ -15,6 +15,10 @@ T* Referenced(T* object) {
 
 }  // namespace
 
+void InitializeDragFramework() { OleInitialize(nullptr); }
+
+void FinalizeDragFramework() { OleUninitialize(); }
+
 // --- TGWDragAppInterface
 
 TGWDragAppInterface::TGWDragAppInterface() : binding_(std::make_shared<TGWDragBinding>(TGWDragBinding{this})) {}

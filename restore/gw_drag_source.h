@@ -114,4 +114,9 @@ class TGWDragEnumFormatEtc : public platform::Implements<TGWInterfacedObject, IE
 
 constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = MakeHresult(0x80040003);
 
+// The framework's part of the module's start and end, on the thread that loads and unloads it: OLE is
+// initialised for that thread (OleInitialize, counted with every other caller's) and uninitialised.
+void InitializeDragFramework();
+void FinalizeDragFramework();
+
 }  // namespace emberbox::restore
