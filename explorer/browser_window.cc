@@ -69,6 +69,16 @@ class BrowserView : public QTreeWidget {
   }
 
  protected:
+  // What a drop at `point` goes to: a folder or drive item under it; elsewhere in a window showing a
+  // folder, that folder; otherwise the item under it (or none), as everywhere.
+  const ShellItem* DropTargetAt(QPoint point) {
+    const ShellItem* item = ItemOf(itemAt(point));
+    if (IsFolderTarget(item)) return item;
+    if (browser_.location().kind != BrowserWindow::Location::Kind::kFolder) return item;
+    here_ = ShellItem{ShellItem::Kind::kFolder, "", "folder", browser_.location().path, "", {}};
+    return &here_;
+  }
+
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& chosen) const override {
     Selection selection;
     for (QTreeWidgetItem* item : chosen) {
@@ -79,10 +89,14 @@ class BrowserView : public QTreeWidget {
   QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
   Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
   void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
-  void dragMoveEvent(QDragMoveEvent* event) override {
-    DragOver(*event, ItemOf(itemAt(event->position().toPoint())));
+  void dragMoveEvent(QDragMoveEvent* event) override { DragOver(*event, DropTargetAt(event->position().toPoint())); }
+  void dropEvent(QDropEvent* event) override {
+    Dropped(*this, *event, DropTargetAt(event->position().toPoint()));
+    // The folder shows what arrived once the drop is over.
+    if (event->isAccepted() && browser_.location().kind == BrowserWindow::Location::Kind::kFolder) {
+      QMetaObject::invokeMethod(this, [this] { browser_.Refresh(); }, Qt::QueuedConnection);
+    }
   }
-  void dropEvent(QDropEvent* event) override { Dropped(*this, *event, ItemOf(itemAt(event->position().toPoint()))); }
   void contextMenuEvent(QContextMenuEvent* event) override {
     QTreeWidgetItem* at = itemAt(viewport()->mapFrom(this, event->pos()));
     if (at && !at->isSelected()) setCurrentItem(at);
@@ -91,6 +105,7 @@ class BrowserView : public QTreeWidget {
 
  private:
   BrowserWindow& browser_;
+  ShellItem here_;  // the window's own folder as a drop target
 };
 
 BrowserWindow::BrowserWindow(Location location) : location_(std::move(location)) {

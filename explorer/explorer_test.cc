@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <chrono>
 #include <cstdlib>
@@ -40,10 +42,15 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/list_view_widget.h"
+#include "platform/com/drag_drop.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_drag.h"
 #include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/window_serving.h"
 #include "restore/confirm_replace.h"
+#include "restore/drag_interface.h"
+#include "restore/drag_tidy.h"
+#include "store/bin_folders.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
 #include "store/bin_folders.h"
@@ -396,6 +403,137 @@ TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBinAfterTheQuestion) {
   EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-102"); }, std::chrono::seconds(1)));
 }
 
+
+// Drops `data` on the list of `browser` at `where` (its viewport's coordinates), as a drag that enters
+// there and lets go; the drop event, to see what it was taken as.
+std::unique_ptr<QDropEvent> DropOnBrowser(BrowserWindow& browser, const QMimeData& data, QPoint where,
+                                          Qt::DropActions actions, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QWidget* target = browser.view().viewport();
+  QDragEnterEvent entered(where, actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &entered);
+  QDragMoveEvent moved(where, actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &moved);
+  auto dropped = std::make_unique<QDropEvent>(QPointF(where), actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, dropped.get());
+  return dropped;
+}
+
+// Files dragged from a file manager into a browser window's folder are moved there, or copied with Ctrl
+// held; onto a folder item they go into that folder. A file in the way is replaced only after Yes.
+TEST_F(ExplorerTest, FilesDroppedIntoABrowserWindowsFolderAreMovedOrCopiedThere) {
+  const std::string a = machine_.Host('C', "From/a.txt"), b = machine_.Host('C', "From/b.txt");
+  testing::MakeHostFolders(machine_.Host('C', "From"));
+  testing::MakeHostFolders(machine_.Host('C', "Target/Inner"));
+  testing::WriteHostFile(a, "a");
+  testing::WriteHostFile(b, "b");
+  auto* browser = new BrowserWindow(BrowserWindow::Folder("C:\\Target"));
+  browser->show();
+  const QPoint background(5, browser->view().viewport()->height() - 5);
+  const auto urls = [](std::initializer_list<std::string> files) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> list;
+    for (const std::string& file : files) list.append(QUrl::fromLocalFile(QString::fromStdString(file)));
+    data->setUrls(list);
+    return data;
+  };
+
+  auto drop = DropOnBrowser(*browser, *urls({a}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_TRUE(drop->isAccepted());
+  EXPECT_EQ(drop->dropAction(), Qt::MoveAction);
+  EXPECT_FALSE(testing::HostExists(a));
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/a.txt")), "a");
+
+  drop = DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction, Qt::ControlModifier);
+  EXPECT_EQ(drop->dropAction(), Qt::CopyAction);
+  EXPECT_EQ(testing::ReadHostFile(b), "b");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "b");
+
+  // Onto the folder item "Inner", once the list shows it.
+  ASSERT_TRUE(SpinUntil([&] { return browser->view().topLevelItemCount() == 3; }));
+  const QRect inner = browser->view().visualItemRect(browser->view().topLevelItem(0));
+  ASSERT_EQ(browser->view().topLevelItem(0)->text(0), "Inner");
+  DropOnBrowser(*browser, *urls({b}), inner.center(), Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/Inner/b.txt")), "b");
+
+  // A file of the same name is in the way: No keeps both, Yes replaces it.
+  testing::WriteHostFile(b, "newer b");
+  AnswerWith("No");
+  DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(shown_.title, "Confirm File Replace");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "b");
+  EXPECT_EQ(testing::ReadHostFile(b), "newer b");
+  AnswerWith("Yes");
+  DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "newer b");
+  EXPECT_FALSE(testing::HostExists(b));
+  browser->close();
+}
+
+// The bin's view as far as a drag needs it.
+class ViewOwner : public restore::TDragOwner {
+ public:
+  std::vector<store::TShredItem> SelectedShredItems() override { return selected; }
+  void StartTidyTimer() override { ++timer_starts; }
+  std::vector<store::TShredItem> selected;
+  int timer_starts = 0;
+};
+
+// Items dragged out of the bin's view into a browser window's folder arrive there under the names they
+// had before they were sent; the tidy step then drops their index pairs.
+TEST_F(ExplorerTest, ItemsDraggedOutOfTheBinIntoAFolderArriveUnderTheirOldNames) {
+  store::PrepareBinFolders();
+  testing::MakeHostFolders(machine_.Host('C', "Target"));
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/C1.doc"), "report");
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), "C:\\Docs\\report.doc\r\nC:\\EMBERIZE\\C1.doc\r\n");
+  ViewOwner owner;
+  store::TShredItem item{};
+  store::SetShredField(item.OriginalPath, "C:\\Docs\\report.doc");
+  store::SetShredField(item.StoredPath, "C:\\EMBERIZE\\C1.doc");
+  owner.selected = {item};
+  auto* browser = new BrowserWindow(BrowserWindow::Folder("C:\\Target"));
+  browser->show();
+  // The toolkit's drag, played: the drag's data as the toolkit carries it, dropped on the folder window.
+  const platform::DragBackend before = platform::SetDragBackend([&](IDataObject* data, IDropSource* source, DWORD ok,
+                                                                    DWORD* effect) {
+    std::unique_ptr<QMimeData> carried(platform::ui::qt::MimeDataFor(data));
+    EXPECT_EQ(ok, DROPEFFECT_MOVE);
+    EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+    auto drop = DropOnBrowser(*browser, *carried, QPoint(5, 5), Qt::MoveAction);
+    if (!drop->isAccepted()) return DRAGDROP_S_CANCEL;
+    EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+    *effect = DROPEFFECT_MOVE;
+    return DRAGDROP_S_DROP;
+  });
+  restore::TDragInterface drag(owner);
+  EXPECT_EQ(drag.StartDragOut(), DRAGDROP_S_DROP);
+  platform::SetDragBackend(before);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/report.doc")), "report");
+  EXPECT_EQ(owner.timer_starts, 1);
+  restore::TidyAfterDragOut();
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
+  browser->close();
+}
+
+// A drag the toolkit cannot carry (no screen to drag on, or Esc) ends as cancelled and changes nothing.
+TEST_F(ExplorerTest, ACancelledDragOutOfTheBinLeavesTheItemsInTheBin) {
+  store::PrepareBinFolders();
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/C1.doc"), "report");
+  const std::string index = "C:\\Docs\\report.doc\r\nC:\\EMBERIZE\\C1.doc\r\n";
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), index);
+  ViewOwner owner;
+  store::TShredItem item{};
+  store::SetShredField(item.OriginalPath, "C:\\Docs\\report.doc");
+  store::SetShredField(item.StoredPath, "C:\\EMBERIZE\\C1.doc");
+  owner.selected = {item};
+  restore::TDragInterface drag(owner);
+  QTimer::singleShot(100, [] { QDrag::cancel(); });
+  EXPECT_EQ(drag.StartDragOut(), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(owner.timer_starts, 0);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/C1.doc")), "report");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), index);
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
+}
 
 // A menu of the test's own, drawn: texts with their mnemonics and shortcut texts, separators, a submenu
 // with radio items, a checked and a grayed item; choosing from the submenu returns its command.

@@ -12,6 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
+#include "restore/gw_drag_source.h"
 #include "shred/shred_all.h"
 #include "view/emberbox_view.h"
 
@@ -48,9 +49,11 @@ __attribute__((constructor)) void Load() {
   emberbox::view::InstallShellView();
   emberbox::intake::RegisterTransferFormats();
   OleInitialize(nullptr);
+  emberbox::restore::InitializeDragFramework();
 }
 
 __attribute__((destructor)) void Unload() {
+  emberbox::restore::FinalizeDragFramework();
   OleUninitialize();
   for (auto it = factories->rbegin(); it != factories->rend(); ++it) delete *it;
   delete factories;

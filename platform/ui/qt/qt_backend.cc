@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_drag.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -85,10 +86,12 @@ bool WidgetOrigin(HWND window, LONG* x, LONG* y) {
 
 QtBackend::QtBackend() {
   InstallQtKeyState();
+  InstallQtDragBackend();
   SetWindowOriginSource(WidgetOrigin);
 }
 
 QtBackend::~QtBackend() {
+  RemoveQtDragBackend();
   for (auto& [form, shown] : shown_) {
     if (shown.window) shown.window->Detach();
     if (shown.handle) DestroyWindow(shown.handle);

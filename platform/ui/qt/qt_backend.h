@@ -9,7 +9,8 @@
 // A hosted form (Form::SetHostWindow) is no window of its own and none of the machine: it is drawn
 // inside the widget registered for its host window (SetHostWidget), filling it. Pop-up menus are Qt
 // menus (popup_menu.h); the timers of shown forms run on the event loop. While the backend is
-// installed, GetKeyState reads the keyboard through Qt (key_state.h).
+// installed, GetKeyState reads the keyboard through Qt (key_state.h), and DoDragDrop runs real drags of
+// the toolkit (qt_drag.h).
 #pragma once
 
 #include <QPointer>
