@@ -466,7 +466,7 @@ TEST_F(ExplorerTest, FilesDroppedIntoABrowserWindowsFolderAreMovedOrCopiedThere)
   DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction);
   EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "newer b");
   EXPECT_FALSE(testing::HostExists(b));
-  browser->close();
+  delete browser;  // now: a window closed is only deleted by a later turn of the event loop
 }
 
 // The bin's view as far as a drag needs it.
@@ -512,7 +512,7 @@ TEST_F(ExplorerTest, ItemsDraggedOutOfTheBinIntoAFolderArriveUnderTheirOldNames)
   restore::TidyAfterDragOut();
   EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
   EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
-  browser->close();
+  delete browser;  // now: a window closed is only deleted by a later turn of the event loop
 }
 
 // A drag the toolkit cannot carry (no screen to drag on, or Esc) ends as cancelled and changes nothing.

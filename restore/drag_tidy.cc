@@ -11,7 +11,8 @@ namespace emberbox::restore {
 
 void TidyAfterDragOut(std::chrono::milliseconds step, const std::function<void(std::chrono::milliseconds)>& wait) {
   if (HWND dialog = FindWindowA(kStandardDialogClass, nullptr)) {
-    while (IsWindow(dialog)) {
+    // Bounded: a question left open for good must not hold the view's thread for ever.
+    for (int checks = 0; IsWindow(dialog) && checks < kMostDialogChecks; ++checks) {
       if (wait) {
         wait(step);
       } else {

@@ -23,7 +23,9 @@ TEST(ListDragStateTest, APressOnAnItemAndAMovePastThreePixelsStartsADrag) {
     ListDragState state;
     state.MouseDown(c.button, c.on_item, 50, 60);
     EXPECT_EQ(state.MouseMove(50 + c.dx, 60 + c.dy), c.starts) << c.what;
-    if (c.starts) EXPECT_FALSE(state.MouseMove(80, 90)) << c.what << ": one press starts one drag at most";
+    if (c.starts) {
+      EXPECT_FALSE(state.MouseMove(80, 90)) << c.what << ": one press starts one drag at most";
+    }
   }
 }
 

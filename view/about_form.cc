@@ -20,7 +20,8 @@ constexpr platform::ui::ControlLayout kControls[] = {
      "(overwritten, truncated and deleted for good).",
      {.auto_size = false}},
     {kLabel, "LLicence", {56, 104, 300, 28},
-     "Free software; you may use, copy and share it under the terms of the licence that comes with it.",
+     "Copyright (c) 2026 the Emberbox developers. Free software under the MIT licence: use, change and "
+     "share it freely; it comes with no warranty.",
      {.auto_size = false}},
     {kButton, "BOk", {281, 140, 75, 25}, "OK", {.modal_result = mrOk, .is_default = true, .is_cancel = true}},
 };

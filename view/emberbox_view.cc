@@ -2,6 +2,7 @@
 
 #include "platform/com/drop_registration.h"
 #include "platform/com/task_allocator.h"
+#include "restore/drag_staging.h"
 #include "shell/drop_shred.h"
 #include "shell/emberbox_folder.h"
 #include "view/browser_menus.h"
@@ -115,6 +116,8 @@ HRESULT TEmberboxView::CreateViewWindow(IShellView*, LPCFOLDERSETTINGS settings,
     form_->Show();
     const HRESULT result = *window ? S_OK : E_UNEXPECTED;
 
+    // Items a drag out of an earlier view left staged (its process ended mid-drag) go back first.
+    restore::PutBackStagedItems();
     FillList();
     MergeToolbar();
     SetupStatusBar();

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/com/drop_files.h"
 #include "platform/com/utf_conversion.h"
+#include "platform/windows/window_places.h"
 #include "view/about_form.h"
 #include "view/emberbox_view.h"
 #include "view/view_form.h"
@@ -46,7 +48,11 @@ void TView::HandleNotify(WPARAM, NMHDR* header) {
     // The Views button's drop-down, under the button, with the current style marked.
     const auto* toolbar = reinterpret_cast<const NMTOOLBARA*>(header);
     RECT place{};
-    if (toolbar_window) SendMessageA(toolbar_window, TB_GETRECT, static_cast<WPARAM>(toolbar->iItem), reinterpret_cast<LPARAM>(&place));
+    if (toolbar_window) {
+      SendMessageA(toolbar_window, TB_GETRECT, static_cast<WPARAM>(toolbar->iItem), reinterpret_cast<LPARAM>(&place));
+      // The rectangle is the toolbar's; the menu opens on the screen.
+      MapWindowPoints(toolbar_window, nullptr, reinterpret_cast<POINT*>(&place), 2);
+    }
     platform::ui::Control* const marks[] = {&L1, &S1, &L2, &R2};
     for (platform::ui::Control* mark : marks) mark->SetChecked(mark == marks[static_cast<int>(Style())]);
     PMView.Popup(place.left, place.bottom);

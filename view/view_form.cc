@@ -1,8 +1,6 @@
 #include "view/view_form.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/com/task_allocator.h"
 #include "platform/files/find_file.h"
@@ -10,6 +8,7 @@
 #include "platform/files/host_names.h"
 #include "platform/ui/property_sheet.h"
 #include "restore/bin_icon.h"
+#include "restore/drag_tidy.h"
 #include "restore/restore_items.h"
 #include "shred/view_shred.h"
 #include "store/file_services.h"
@@ -266,8 +265,31 @@ void TView::FormActivate() {
 
 void TView::LVShredDblClick() {
   Properties1Click();
-  skip_next_press_ = true;  // the press of the double click starts no drag
+  drag_state_.DoubleClick();  // the press of the double click starts no drag
 }
+
+void TView::LVShredMouseDown(const MouseEvent& event) {
+  const auto button = event.button == platform::ui::MouseButton::kLeft    ? restore::MouseButton::kLeft
+                      : event.button == platform::ui::MouseButton::kRight ? restore::MouseButton::kRight
+                                                                          : restore::MouseButton::kMiddle;
+  drag_state_.MouseDown(button, LVShred.ItemAt(event.x, event.y) >= 0, event.x, event.y);
+}
+
+void TView::LVShredMouseMove(const MouseEvent& event) {
+  if (drag_state_.MouseMove(event.x, event.y) && LVShred.selected_count() > 0) drag_.StartDragOut();
+}
+
+void TView::LVShredMouseUp(const MouseEvent&) { drag_state_.MouseUp(); }
+
+std::vector<store::TShredItem> TView::SelectedShredItems() {
+  std::vector<store::TShredItem> records;
+  for (const ListItem& item : LVShred.items()) {
+    if (item.selected) records.push_back(ItemOf(item));
+  }
+  return records;
+}
+
+void TView::StartTidyTimer() { Timer1.SetEnabled(true); }
 
 void TView::LVShredResize() { LVShred.Repaint(); }
 
@@ -325,16 +347,9 @@ void TView::PMPopup() {
 
 void TView::Timer1Timer() {
   Timer1.SetEnabled(false);
-  // A dialog the drop opened (the shell's replace question) is waited for before the index files are
-  // tidied.
-  // The wait is bounded: a dialog left open for good would otherwise hold the browser's thread.
-  if (HWND dialog = FindWindowA("#32770", nullptr)) {
-    for (int waited = 0; IsWindow(dialog) && waited < 600; ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-  }
-  store::CompactIndexFiles();
-  restore::UpdateIcon();
+  // Waits for a question the drop target may still be asking, puts back what the target left, drops
+  // the pairs of what it moved away and refreshes the icon, which refills this list.
+  restore::TidyAfterDragOut();
 }
 
 void TView::SettingChanged() {

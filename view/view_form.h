@@ -21,6 +21,8 @@
 
 #include "platform/shell/shell_view.h"
 #include "platform/ui/control.h"
+#include "restore/drag_interface.h"
+#include "restore/list_drag_state.h"
 #include "store/shred_item.h"
 #include "view/bin_rows.h"
 #include "view/view_commands.h"
@@ -29,7 +31,7 @@ namespace emberbox::view {
 
 class TEmberboxView;
 
-class TView : public platform::ui::Form {
+class TView : public platform::ui::Form, private restore::TDragOwner {
  public:
   // The form of `view`, hosted in a new child window of `parent`, hidden; the browser's references
   // are taken. The window is null (Handle()) when `parent` is no window of this process.
@@ -74,11 +76,11 @@ class TView : public platform::ui::Form {
   void Properties1Click();
   void PMPopup();
   void Timer1Timer();
-  // The list's mouse handlers, wired to LVShred: the drag of items out of the list hooks in here
-  // (arming on a press, starting on a move, disarming on a release); until it does, they do nothing.
-  void LVShredMouseDown(const platform::ui::MouseEvent&) {}
-  void LVShredMouseMove(const platform::ui::MouseEvent&) {}
-  void LVShredMouseUp(const platform::ui::MouseEvent&) {}
+  // The list's mouse handlers: a left press on an item arms a drag of the selected items out of the
+  // list, a move of a few pixels starts it (list_drag_state.h), a release disarms.
+  void LVShredMouseDown(const platform::ui::MouseEvent& event);
+  void LVShredMouseMove(const platform::ui::MouseEvent& event);
+  void LVShredMouseUp(const platform::ui::MouseEvent& event);
 
   // The browser's commands (view_dispatch.cc).
   void HandleCommand(WPARAM wparam);
@@ -99,6 +101,9 @@ class TView : public platform::ui::Form {
 
  private:
   void WriteStatus();
+  // What a drag out of the list asks of its window.
+  std::vector<store::TShredItem> SelectedShredItems() override;
+  void StartTidyTimer() override;
   std::vector<std::string> StoredPaths(bool selected_only) const;
 
   IShellBrowser* browser_;
@@ -110,7 +115,8 @@ class TView : public platform::ui::Form {
   std::int64_t total_bytes_ = 0;
   bool closing_ = false;
   bool destroying_ = false;
-  bool skip_next_press_ = false;
+  restore::TDragInterface drag_{*this};
+  restore::ListDragState drag_state_;
 };
 
 // What the properties command (Properties1Click, a double click, merged commands 12 and 19) shows
