@@ -12,6 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
+#include "settings/properties_window.h"
 #include "shred/shred_all.h"
 
 #define EMBERBOX_EXPORT __attribute__((visibility("default")))
@@ -79,6 +80,14 @@ EMBERBOX_EXPORT void UpdateIcon() {
   try {
     emberbox::restore::UpdateIcon();
   } catch (...) {
+  }
+}
+
+EMBERBOX_EXPORT int32_t ShowEmberboxProps(void* window) {
+  try {
+    return emberbox::settings::ShowEmberboxProps(static_cast<emberbox::settings::TFMProps*>(window));
+  } catch (...) {
+    return emberbox::platform::ui::mrCancel;
   }
 }
 

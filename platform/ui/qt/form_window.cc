@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,9 +67,14 @@ void FormWindow::AddChildren(Control& parent, QWidget* on) {
     } else {
       Place(*child, widget);
     }
-    widget->setVisible(child->visible());
+    if (auto* tabs = qobject_cast<QTabWidget*>(on)) {
+      tabs->setTabVisible(tabs->indexOf(widget), child->visible());
+    } else {
+      widget->setVisible(child->visible());
+    }
     widget->setEnabled(child->enabled());
     AddChildren(*child, holder);
+    if (child->kind() == ControlKind::kPageControl) Update(*child, Property::kPosition);
   }
 }
 
@@ -82,6 +88,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       widget = frame;
       break;
     }
+    case ControlKind::kGroupBox: widget = new QGroupBox(on); break;
     case ControlKind::kImage: {
       auto* label = new QLabel(on);
       label->setAlignment(Qt::AlignCenter);
@@ -91,7 +98,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(on);
       label->setWordWrap(!control.auto_size);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setAlignment((control.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
       widget = label;
       break;
     }
@@ -134,7 +141,14 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       widget = list;
       break;
     }
-    case ControlKind::kPageControl: widget = new QTabWidget(on); break;
+    case ControlKind::kPageControl: {
+      auto* tabs = new QTabWidget(on);
+      connect(tabs, &QTabWidget::currentChanged, this, [this, &control, tabs](int index) {
+        if (!updating_ && index >= 0 && tabs->isVisible()) control.Slide(index);
+      });
+      widget = tabs;
+      break;
+    }
     case ControlKind::kTabSheet: widget = new QWidget(on); break;
     case ControlKind::kForm:
     case ControlKind::kTimer:
@@ -186,6 +200,8 @@ void FormWindow::Update(Control& control, Property property) {
         if (control.auto_size) label->adjustSize();
       } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(Text(control.caption()));
+      } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(Text(control.caption()));
       }
       break;
     case Property::kMin:
@@ -197,12 +213,20 @@ void FormWindow::Update(Control& control, Property property) {
       } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setRange(control.min(), control.max());
         slider->setValue(control.position());
+      } else if (auto* tabs = qobject_cast<QTabWidget*>(widget); tabs && property == Property::kPosition) {
+        tabs->setCurrentIndex(control.position());
       }
       break;
     case Property::kChecked:
       if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(control.checked());
       break;
-    case Property::kVisible: widget->setVisible(control.visible()); break;
+    case Property::kVisible:
+      if (auto* tabs = control.parent() ? qobject_cast<QTabWidget*>(WidgetOf(*control.parent())) : nullptr) {
+        tabs->setTabVisible(tabs->indexOf(widget), control.visible());  // a page is shown by its tab
+      } else {
+        widget->setVisible(control.visible());
+      }
+      break;
     case Property::kEnabled: widget->setEnabled(control.enabled()); break;
     case Property::kRepaint: widget->repaint(); break;
     case Property::kPicture:
