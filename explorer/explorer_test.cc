@@ -34,6 +34,7 @@
 #include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/window_serving.h"
 #include "restore/confirm_replace.h"
+#include "settings/settings.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
 #include "testing/temp_machine.h"
@@ -516,17 +517,37 @@ TEST_F(ExplorerTest, SendToEmberboxChosenFromTheMenuAsksAndSends) {
   EXPECT_EQ(view::CountBinRows(), 1u);
 }
 
-// Properties of the bin icon: the sheet of its class's property-sheet handlers; while they add no
-// page, a message says so instead of an empty sheet.
-TEST_F(ExplorerTest, PropertiesOfTheBinIconSayWhenThereIsNoPage) {
+// Properties of the bin icon: the sheet of its class's property-sheet handlers, the bin's own options
+// page among them; what is slid there and taken with OK is stored.
+TEST_F(ExplorerTest, PropertiesOfTheBinIconShowItsOptionsPage) {
   ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
   DesktopWindow desktop;
   platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.actions().back()->trigger(); };
-  AnswerWith("OK");
   const ShellItem bin = TheBin();
+  bool shown = false;
+  backend_->on_dialog_shown = [&](QDialog& sheet) {
+    shown = true;
+    EXPECT_EQ(sheet.windowTitle().toStdString(), bin.name + " Properties");
+    auto* tabs = sheet.findChild<QTabWidget*>("Pages");
+    auto* slider = sheet.findChild<QSlider*>("Trackbar1002");
+    auto* status = sheet.findChild<QLabel*>("Label1003");
+    auto* apply = sheet.findChild<QPushButton*>("BApply");
+    auto* ok = sheet.findChild<QPushButton*>("BOK");
+    ASSERT_TRUE(tabs && slider && status && apply && ok);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "General");
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 10);
+    EXPECT_EQ(slider->value(), 3);
+    EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 3 time(s)");
+    EXPECT_FALSE(apply->isEnabled());
+    slider->setValue(8);
+    EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 8 time(s)");
+    EXPECT_TRUE(apply->isEnabled());
+    ok->click();
+  };
   EXPECT_TRUE(ShowContextMenu(desktop, {bin}, QPoint(5, 5)));
-  EXPECT_EQ(shown_.title, bin.name + " Properties");
-  EXPECT_TRUE(Showed("There are no properties to show for " + bin.name + "."));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(settings::ReadEditorOptions().shred_count, 8);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ namespace {
 // Captions name paths in their Windows form; a person here knows the host's names.
 QString Text(const std::string& caption) { return QString::fromStdString(HostFormOfPath(caption)); }
 
-// How much wider than drawn the captions of the auto-sized labels in `control`'s subtree come out in
-// the application's font: the labels' declared widths are those of their captions as designed.
+// How much wider than drawn the captions of the auto-sized labels and of the check boxes in `control`'s
+// subtree come out in the application's font: their declared widths are those of their captions as
+// designed.
 double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
   double growth = 1.0;
   for (const auto& child : control.children()) {
@@ -32,6 +33,11 @@ double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
         child->font.pixel_height == 0 && !child->font.bold && !child->caption().empty()) {
       const QString text = QString::fromStdString(child->caption()).remove(QLatin1Char('&'));
       growth = std::max(growth, metrics.horizontalAdvance(text) / child->bounds.width);
+    }
+    // A check box's caption beside its box, which is about a line high and a few pixels from it.
+    if (child->kind() == ControlKind::kCheckBox && child->bounds.width > 0 && !child->caption().empty()) {
+      const QString text = QString::fromStdString(child->caption()).remove(QLatin1Char('&'));
+      growth = std::max(growth, (metrics.horizontalAdvance(text) + metrics.height() + 8) / child->bounds.width);
     }
     growth = std::max(growth, WidestGrowth(*child, metrics));
   }
