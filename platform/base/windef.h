@@ -8,6 +8,7 @@
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
+using SHORT = std::int16_t;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
@@ -32,6 +33,7 @@ using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
 
 // Access rights: the standard right to delete an object (files, registry keys), the generic rights
 // every kind of object maps to its own, and the rights on a file's data.

@@ -42,6 +42,12 @@ class Backend {
   // A control of a shown form changed.
   virtual void ControlChanged(Control& control, Property property) = 0;
 
+  // Shows pop-up menu `menu` (its menu item children) at screen point (x, y) and returns the item a
+  // person chose; null when none was (the default: a backend that shows no menus).
+  virtual Control* TrackPopupMenu(Control& /*menu*/, int /*x*/, int /*y*/) { return nullptr; }
+  // The item of a shown list view at (x, y) in its coordinates; -1 for none (the default).
+  virtual int ListItemAt(ListView& /*list*/, int /*x*/, int /*y*/) { return -1; }
+
   // Lets pending window messages (paints, input) be handled.
   virtual void ProcessMessages() {}
   virtual void SetCursor(Cursor) {}

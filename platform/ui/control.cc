@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/ui/backend.h"
@@ -37,6 +38,7 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::kTabSheet: return "tab sheet";
     case ControlKind::kTimer: return "timer";
     case ControlKind::kPopupMenu: return "pop-up menu";
+    case ControlKind::kMenuItem: return "menu item";
   }
   return "control";
 }
@@ -47,7 +49,9 @@ Control::Control(ControlKind kind, std::string name, Bounds bounds, std::string 
 Control::~Control() = default;
 
 Control* Control::Add(ControlKind kind, std::string name, Bounds bounds, std::string caption) {
-  std::unique_ptr<Control> child(new Control(kind, std::move(name), bounds, std::move(caption)));
+  std::unique_ptr<Control> child(kind == ControlKind::kListView
+                                     ? new ListView(std::move(name), bounds, std::move(caption))
+                                     : new Control(kind, std::move(name), bounds, std::move(caption)));
   child->parent_ = this;
   children_.push_back(std::move(child));
   return children_.back().get();
@@ -130,6 +134,118 @@ void Control::Slide(int value) {
 }
 
 void Control::AddLayout(std::span<const ControlLayout> rows) { AddControls(*this, rows); }
+
+void Control::SetBounds(Bounds value) {
+  bounds = value;
+  Changed(Property::kBounds);
+}
+
+Control* Control::Popup(int x, int y) {
+  if (OnPopup) OnPopup(*this);
+  Control* chosen = CurrentBackend().TrackPopupMenu(*this, x, y);
+  if (chosen) chosen->Click();
+  return chosen;
+}
+
+void Control::Tick() {
+  if (enabled_ && OnTimer) OnTimer(*this);
+}
+
+ListView::ListView(std::string name, Bounds bounds, std::string caption)
+    : Control(ControlKind::kListView, std::move(name), bounds, std::move(caption)) {}
+
+ListView& AsListView(Control& control) {
+  if (control.kind() != ControlKind::kListView) throw std::logic_error(control.name() + " is no list view");
+  return static_cast<ListView&>(control);
+}
+
+void ListView::ItemsChanged() {
+  if (update_depth_ > 0) {
+    changed_in_update_ = true;
+  } else {
+    Changed(Property::kItems);
+  }
+}
+
+void ListView::SetViewStyle(ViewStyle style) {
+  if (style == view_style_) return;
+  view_style_ = style;
+  Changed(Property::kViewStyle);
+}
+
+void ListView::SetColumns(std::vector<ListColumn> columns) {
+  columns_ = std::move(columns);
+  ItemsChanged();
+}
+
+int ListView::AddItem(ListItem item) {
+  item.selected = false;
+  auto place = items_.end();
+  if (sort_by_caption) {
+    place = std::upper_bound(items_.begin(), items_.end(), item, [](const ListItem& a, const ListItem& b) {
+      return std::strcoll(a.caption.c_str(), b.caption.c_str()) < 0;
+    });
+  }
+  const int index = static_cast<int>(place - items_.begin());
+  items_.insert(place, std::move(item));
+  ItemsChanged();
+  return index;
+}
+
+void ListView::Clear() {
+  BeginUpdate();
+  for (int i = 0; i < item_count(); ++i) SetSelected(i, false);
+  items_.clear();
+  ItemsChanged();
+  EndUpdate();
+}
+
+void ListView::BeginUpdate() { ++update_depth_; }
+
+void ListView::EndUpdate() {
+  if (update_depth_ == 0 || --update_depth_ > 0) return;
+  if (changed_in_update_) {
+    changed_in_update_ = false;
+    Changed(Property::kItems);
+  }
+}
+
+void ListView::SetSelected(int index, bool selected) {
+  if (index < 0 || index >= item_count() || items_[index].selected == selected) return;
+  items_[index].selected = selected;
+  if (update_depth_ == 0) Changed(Property::kSelection);
+  else changed_in_update_ = true;
+  if (OnSelectItem) OnSelectItem(*this, index, selected);
+}
+
+int ListView::selected_count() const {
+  return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const ListItem& i) { return i.selected; }));
+}
+
+int ListView::NextSelected(int from) const {
+  for (int i = std::max(from, 0); i < item_count(); ++i) {
+    if (items_[i].selected) return i;
+  }
+  return -1;
+}
+
+int ListView::ItemAt(int x, int y) { return CurrentBackend().ListItemAt(*this, x, y); }
+
+void ListView::DblClick() {
+  if (OnDblClick) OnDblClick(*this);
+}
+void ListView::MouseDown(const MouseEvent& event) {
+  if (OnMouseDown) OnMouseDown(*this, event);
+}
+void ListView::MouseMove(const MouseEvent& event) {
+  if (OnMouseMove) OnMouseMove(*this, event);
+}
+void ListView::MouseUp(const MouseEvent& event) {
+  if (OnMouseUp) OnMouseUp(*this, event);
+}
+void ListView::Resized() {
+  if (OnResize) OnResize(*this);
+}
 
 void Control::Click() {
   if (!enabled_) return;

@@ -32,6 +32,7 @@ enum class ControlKind {
   kTabSheet,
   kTimer,
   kPopupMenu,
+  kMenuItem,
 };
 const char* ControlKindName(ControlKind kind);
 
@@ -46,7 +47,13 @@ struct Font {
 };
 
 // What changed on a control, as a backend is told.
-enum class Property { kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnabled, kRepaint, kPicture };
+enum class Property {
+  kCaption, kMin, kMax, kPosition, kChecked, kVisible, kEnabled, kRepaint, kPicture,
+  kBounds,     // the control's (or a hosted form's) place
+  kItems,      // a list view's items or columns (once per BeginUpdate/EndUpdate)
+  kSelection,  // a list view's selection, changed by the program
+  kViewStyle,  // a list view's style
+};
 
 // Modal results, as Win32 numbers them.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
@@ -64,7 +71,14 @@ struct ControlProperties {
   // name of the system image list ("dialog-question"); a toolkit backend draws it
   const char* picture = "";
   int id = 0;  // the control's number in a dialog template (GetDlgItem); 0 for none
-  bool centred = false;  // labels: the caption is centred in the label's width
+  int interval = 1000;          // timers: milliseconds between ticks while enabled
+  bool radio_item = false;      // menu items: a round mark, one checked per group_index
+  int group_index = 0;          // menu items
+  const char* shortcut = "";    // menu items: the key shown beside the text ("Del")
+  const char* popup_menu = "";  // the pop-up menu (by name) a right click on the control opens
+  bool multi_select = false;    // list views
+  bool sort_by_caption = false; // list views: items stand in the order of their captions
+  bool centred = false;         // labels: the caption is centred in the label's width
 };
 
 // One control of a layout, with the controls that sit on it.
@@ -139,6 +153,20 @@ class Control : public ControlProperties {
   // Adds the controls of layout rows, each with the controls that sit on it.
   void AddLayout(std::span<const ControlLayout> rows);
 
+  // Places the control (a hosted form: in its host window) and tells the backend.
+  void SetBounds(Bounds value);
+
+  // Pop-up menus: raises OnPopup (which sets the items' states), shows the menu's items (menu item
+  // children, submenus nested) at screen point (x, y) through the backend, and clicks the item a
+  // person chose. Returns that item; null when none was chosen or the backend shows no menus.
+  std::function<void(Control& sender)> OnPopup;
+  Control* Popup(int x, int y);
+
+  // Timers: raised every `interval` milliseconds while the timer is enabled and its form shown
+  // (the backend runs the clock); Tick raises it once, as the clock does.
+  std::function<void(Control& sender)> OnTimer;
+  void Tick();
+
   // The form this control belongs to (itself for a form).
   Form* form();
 
@@ -156,6 +184,91 @@ class Control : public ControlProperties {
   int min_ = 0, max_ = 100, position_ = 0;
   bool checked_ = false, visible_ = true, enabled_ = true;
 };
+
+enum class ViewStyle { kIcon, kSmallIcon, kList, kReport };
+
+struct ListColumn {
+  std::string caption;
+  int width = 50;
+  bool align_right = false;
+};
+
+// One row of a list view: its caption (the first column), the texts of the further columns, its
+// picture (an index of the system image list, image_list.h; -1 for none) and the owner's data.
+struct ListItem {
+  std::string caption;
+  std::vector<std::string> sub_items;
+  int image_index = -1;
+  bool selected = false;
+  std::shared_ptr<void> data;
+};
+
+enum class MouseButton { kLeft, kRight, kMiddle };
+// A mouse event on a control, in the control's coordinates, with the buttons and keys held.
+struct MouseEvent {
+  MouseButton button = MouseButton::kLeft;
+  bool left_down = false, shift = false, ctrl = false;
+  int x = 0, y = 0;
+};
+
+// A list view (ControlKind::kListView): rows in one of four styles, with columns in report style.
+// Items are addressed by index, which changes as items are added before them (sorted lists).
+// Selecting or deselecting an item, by the program (SetSelected) or by a person (the backend calls
+// SetSelected too), raises OnSelectItem once for each item whose selection changed.
+class ListView : public Control {
+ public:
+  ViewStyle view_style() const { return view_style_; }
+  void SetViewStyle(ViewStyle style);
+  const std::vector<ListColumn>& columns() const { return columns_; }
+  void SetColumns(std::vector<ListColumn> columns);
+
+  const std::vector<ListItem>& items() const { return items_; }
+  int item_count() const { return static_cast<int>(items_.size()); }
+  // Adds an item at its place (by caption with sort_by_caption, compared as strcoll does; else at
+  // the end) and returns its index. Its selected flag is ignored: new items are not selected.
+  int AddItem(ListItem item);
+  // Deselects every selected item (raising OnSelectItem for each), then removes them all.
+  void Clear();
+  // Changes between the two are drawn once, at the end. Pairs nest.
+  void BeginUpdate();
+  void EndUpdate();
+
+  void SetSelected(int index, bool selected);
+  int selected_count() const;
+  // The index of the first selected item at or after `from`; -1 when there is none.
+  int NextSelected(int from = 0) const;
+
+  // The item at (x, y) in the list's coordinates, as the backend draws it; -1 for none.
+  int ItemAt(int x, int y);
+
+  // A person's double click; raises OnDblClick.
+  void DblClick();
+  // A person's mouse button and moves; each raises its event.
+  void MouseDown(const MouseEvent& event);
+  void MouseMove(const MouseEvent& event);
+  void MouseUp(const MouseEvent& event);
+  // The list's size changed; raises OnResize.
+  void Resized();
+
+  std::function<void(ListView& sender, int index, bool selected)> OnSelectItem;
+  std::function<void(ListView& sender)> OnDblClick;
+  std::function<void(ListView& sender, const MouseEvent& event)> OnMouseDown, OnMouseMove, OnMouseUp;
+  std::function<void(ListView& sender)> OnResize;
+
+ private:
+  friend class Control;
+  ListView(std::string name, Bounds bounds, std::string caption);
+  void ItemsChanged();
+
+  ViewStyle view_style_ = ViewStyle::kList;
+  std::vector<ListColumn> columns_;
+  std::vector<ListItem> items_;
+  int update_depth_ = 0;
+  bool changed_in_update_ = false;
+};
+
+// The list view a control is; throws std::logic_error for a control of another kind.
+ListView& AsListView(Control& control);
 
 // A top-level window: shown modeless (Show, Hide) or modal (ShowModal, which returns when a modal
 // result is set: by a button with one, by Close, or by the backend answering).
@@ -179,6 +292,11 @@ class Form : public Control {
   void SetModalResult(int result);
   void Close() { SetModalResult(mrCancel); }
 
+  // A form hosted in another window: before Show, names the window (windows.h, of this process) the
+  // form is drawn inside, as its child filling its bounds, instead of as a window of its own.
+  void SetHostWindow(void* window) { host_window_ = window; }
+  void* host_window() const { return host_window_; }
+
   // What the form shows, in words, for a backend with no window to draw it in (a terminal): text in
   // which "{Name}" stands for the state of the control called Name (a label's caption, a progress
   // bar's position and maximum), as "{PBTotal} files: {LCFile}". Empty when the caption says enough.
@@ -190,6 +308,7 @@ class Form : public Control {
  private:
   friend class Control;
   std::string status_;
+  void* host_window_ = nullptr;
   bool showing_ = false;
   bool modal_ = false;
   int result_ = mrNone;

@@ -87,7 +87,30 @@ void ScriptedBackend::ControlChanged(Control& control, Property property) {
     case Property::kEnabled: Record("enabled", form_name, control.name(), "", control.enabled()); break;
     case Property::kRepaint: Record("repaint", form_name, control.name(), control.caption(), 0); break;
     case Property::kPicture: Record("picture", form_name, control.name(), control.picture(), 0); break;
+    case Property::kBounds: Record("bounds", form_name, control.name(), "", control.bounds.width); break;
+    case Property::kItems:
+      Record("items", form_name, control.name(), "", control.kind() == ControlKind::kListView ? AsListView(control).item_count() : 0);
+      break;
+    case Property::kSelection:
+      Record("selection", form_name, control.name(), "",
+             control.kind() == ControlKind::kListView ? AsListView(control).selected_count() : 0);
+      break;
+    case Property::kViewStyle:
+      Record("style", form_name, control.name(), "",
+             control.kind() == ControlKind::kListView ? static_cast<int>(AsListView(control).view_style()) : 0);
+      break;
   }
+}
+
+Control* ScriptedBackend::TrackPopupMenu(Control& menu, int x, int y) {
+  Form* form = menu.form();
+  Record("popup", form ? form->name() : "", menu.name(), "", x);
+  (void)y;
+  if (menu_choices_.empty()) return nullptr;
+  std::string name = std::move(menu_choices_.front());
+  menu_choices_.pop_front();
+  Control* chosen = name.empty() ? nullptr : menu.Find(name);
+  return chosen && chosen != &menu && chosen->enabled() ? chosen : nullptr;
 }
 
 void ScriptedBackend::ProcessMessages() {

@@ -17,8 +17,9 @@ class ScriptedBackend : public Backend {
  public:
   struct Event {
     std::string kind;     // message, detail (a message box's, just before it), show, hide, modal, caption, min,
-                          // max, position, checked, visible, enabled, repaint, cursor, messages (pending
-                          // messages handled)
+                          // max, position, checked, visible, enabled, repaint, bounds, items, selection,
+                          // style (a list view's: number = its count or style), popup (a menu shown),
+                          // cursor, messages (pending messages handled)
     std::string form;     // the form's name; for a message box its caption
     std::string control;  // the control's name (the form's own for its caption)
     std::string text;     // a caption or a message box's text
@@ -31,6 +32,9 @@ class ScriptedBackend : public Backend {
   // The next modal form is handed to `action`, which may set its controls, click its buttons or set
   // its modal result; without a result the form is cancelled.
   void AnswerForm(std::function<void(Form&)> action);
+  // The next pop-up menu shown chooses its item called `name` (empty: none; a disabled item is not
+  // chosen). When these have run out, menus are closed without a choice.
+  void ChooseMenuItem(std::string name) { menu_choices_.push_back(std::move(name)); }
   // Calls `hook` each time pending messages are handled (tests use it to act in the middle of a run).
   void OnProcessMessages(std::function<void()> hook) { on_messages_ = std::move(hook); }
 
@@ -50,6 +54,7 @@ class ScriptedBackend : public Backend {
   void ControlChanged(Control& control, Property property) override;
   void ProcessMessages() override;
   void SetCursor(Cursor cursor) override;
+  Control* TrackPopupMenu(Control& menu, int x, int y) override;
 
  private:
   struct Step {
@@ -60,6 +65,7 @@ class ScriptedBackend : public Backend {
   void RecordState(Control& control);
 
   std::deque<Step> script_;
+  std::deque<std::string> menu_choices_;
   std::vector<Event> events_;
   std::function<void()> on_messages_;
 };

@@ -83,6 +83,60 @@ TEST_F(UiTest, ShownFormsReportEveryChangeInOrder) {
   EXPECT_EQ(scripted_->events().back().kind, "hide");
 }
 
+constexpr ControlLayout kMenuItems[] = {
+    {ControlKind::kMenuItem, "Open1", {}, "&Open"},
+    {ControlKind::kMenuItem, "Gone1", {}, "&Gone"},
+};
+constexpr ControlLayout kListControls[] = {
+    {ControlKind::kListView, "LVItems", {0, 0, 200, 100}, "", {.popup_menu = "PMItems", .multi_select = true, .sort_by_caption = true}},
+    {ControlKind::kPopupMenu, "PMItems", {}, "", {}, kMenuItems},
+};
+
+TEST_F(UiTest, ListViewsSortReportSelectionsAndDrawOncePerUpdate) {
+  Form form({"TFMList", "List", 200, 100, kListControls});
+  ListView& list = AsListView(form["LVItems"]);
+  std::vector<std::pair<int, bool>> changes;
+  list.OnSelectItem = [&](ListView&, int index, bool selected) { changes.emplace_back(index, selected); };
+  form.Show();
+  list.BeginUpdate();
+  for (const char* name : {"b.txt", "a.txt", "c.txt"}) {
+    ListItem item;
+    item.caption = name;
+    list.AddItem(std::move(item));
+  }
+  list.EndUpdate();
+  ASSERT_EQ(list.item_count(), 3);
+  EXPECT_EQ(list.items()[0].caption, "a.txt");
+  EXPECT_EQ(list.items()[2].caption, "c.txt");
+  EXPECT_EQ(scripted_->Events("items", "LVItems").size(), 1u);
+  list.SetSelected(0, true);
+  list.SetSelected(2, true);
+  list.SetSelected(2, true);  // no change, no event
+  EXPECT_EQ(list.selected_count(), 2);
+  EXPECT_EQ(list.NextSelected(1), 2);
+  list.Clear();  // the selected items are deselected first, as a person would see them go
+  EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{0, true}, {2, true}, {0, false}, {2, false}}));
+  EXPECT_EQ(list.item_count(), 0);
+  EXPECT_THROW(AsListView(form["PMItems"]), std::logic_error);
+}
+
+TEST_F(UiTest, PopupMenusSetTheirStatesThenClickTheChosenItem) {
+  Form form({"TFMList", "List", 200, 100, kListControls});
+  Control& menu = form["PMItems"];
+  int opened = 0;
+  menu.OnPopup = [&](Control&) { ++opened, form["Gone1"].SetEnabled(false); };
+  std::string clicked;
+  form["Open1"].OnClick = [&](Control& item) { clicked = item.name(); };
+  scripted_->ChooseMenuItem("Gone1");  // disabled by OnPopup: not chosen
+  scripted_->ChooseMenuItem("Open1");
+  EXPECT_EQ(menu.Popup(10, 20), nullptr);
+  EXPECT_EQ(menu.Popup(10, 20), &form["Open1"]);
+  EXPECT_EQ(menu.Popup(10, 20), nullptr);  // the script ran out: closed without a choice
+  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(clicked, "Open1");
+  EXPECT_EQ(scripted_->Events("popup", "PMItems").size(), 3u);
+}
+
 TEST_F(UiTest, ModalFormsEndWithTheirResult) {
   TestForm form;
   scripted_->AnswerForm([](Form& f) { f["BYes"].Click(); });

@@ -158,7 +158,8 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
     case ControlKind::kTabSheet: widget = new QWidget(on); break;
     case ControlKind::kForm:
     case ControlKind::kTimer:
-    case ControlKind::kPopupMenu: return nullptr;
+    case ControlKind::kPopupMenu:
+    case ControlKind::kMenuItem: return nullptr;
   }
   widget->setObjectName(name);
   widgets_[&control] = widget;
@@ -241,6 +242,10 @@ void FormWindow::Update(Control& control, Property property) {
         label->setPixmap(IconFor(control.picture()).pixmap(side, side));
       }
       break;
+    case Property::kBounds:
+    case Property::kItems:
+    case Property::kSelection:
+    case Property::kViewStyle: break;  // list views and hosted forms: drawn elsewhere
   }
   updating_ = false;
 }
