@@ -129,6 +129,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
     case ControlKind::kSlider: {
       auto* slider = new QSlider(Qt::Horizontal, on);
       slider->setTickPosition(QSlider::TicksBelow);
+      slider->setTickInterval(1);  // a tick for every position, as a trackbar with automatic ticks has
       connect(slider, &QSlider::valueChanged, this, [this, &control](int value) {
         if (!updating_) control.Slide(value);
       });
