@@ -209,6 +209,24 @@ TEST_F(OptionsPageTest, OpenPagesShareTheLastShownCount) {
   });
 }
 
+// A switch that fails is told, as the properties window tells it, and what follows it is skipped; the
+// sheet still closes.
+TEST_F(OptionsPageTest, AFailedSwitchIsToldAndEndsTheApply) {
+  Store({3, false, false, false});
+  SwitchAll(false);
+  ASSERT_TRUE(platform::SetRegistryFaults("deny-write HKCR\\*"));
+  EXPECT_EQ(ShowSheet(1, [](Form& sheet) {
+    Toggle(sheet["Check1050"]);
+    Toggle(sheet["Check1051"]);
+    sheet["BOK"].Click();
+  }), 1);
+  const auto messages = ui_->Events("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Error creating system registry entry");
+  EXPECT_EQ(ReadEditorOptions(), (Options{3, false, true, false}));
+  EXPECT_FALSE(LinkThere());
+}
+
 TEST_F(OptionsPageTest, TheHandlerAnswersItsOtherMethods) {
   IShellPropSheetExt* handler = Handler();
   ASSERT_NE(handler, nullptr);
