@@ -2,9 +2,9 @@
 // starts Qt, serves the process's windows from its event loop and installs the Qt backend, so that the
 // forms shown meanwhile are windows on the person's display. No Qt type appears here.
 //
-// Qt ends the process when it cannot reach a display, so a session is only started when one is named:
-// DISPLAY (X11), WAYLAND_DISPLAY, or QT_QPA_PLATFORM (offscreen, for tests). One session at a time,
-// on the thread that shows the forms.
+// Qt ends the process when it cannot reach a display, so a session is only started when one is named
+// (DISPLAY for X11, WAYLAND_DISPLAY, or QT_QPA_PLATFORM: offscreen for tests) and, for X11, its server
+// answers. One session at a time, on the thread that shows the forms.
 #pragma once
 
 #include <memory>
@@ -14,7 +14,8 @@ namespace emberbox::platform::ui::qt {
 
 class QtSession {
  public:
-  // A running session; null, with the reason, when no display is named.
+  // A running session; null, with the reason, when no display is named or the X server named does not
+  // answer.
   static std::unique_ptr<QtSession> Start(std::string* error);
   // Puts back the backend the session replaced and ends Qt.
   ~QtSession();
