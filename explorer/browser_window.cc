@@ -8,16 +8,23 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "explorer/context_menu.h"
 #include "explorer/item_drag.h"
 #include "explorer/item_sources.h"
 #include "explorer/shell_hooks.h"
 #include "explorer/shell_window.h"
+#include "explorer/toolbar_setting.h"
+#include "explorer/view_site.h"
 #include "platform/files/host_names.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/icons.h"
@@ -62,6 +69,16 @@ class BrowserView : public QTreeWidget {
   }
 
  protected:
+  // What a drop at `point` goes to: a folder or drive item under it; elsewhere in a window showing a
+  // folder, that folder; otherwise the item under it (or none), as everywhere.
+  const ShellItem* DropTargetAt(QPoint point) {
+    const ShellItem* item = ItemOf(itemAt(point));
+    if (IsFolderTarget(item)) return item;
+    if (browser_.location().kind != BrowserWindow::Location::Kind::kFolder) return item;
+    here_ = ShellItem{ShellItem::Kind::kFolder, "", "folder", browser_.location().path, "", {}};
+    return &here_;
+  }
+
   QMimeData* mimeData(const QList<QTreeWidgetItem*>& chosen) const override {
     Selection selection;
     for (QTreeWidgetItem* item : chosen) {
@@ -72,10 +89,14 @@ class BrowserView : public QTreeWidget {
   QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
   Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
   void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
-  void dragMoveEvent(QDragMoveEvent* event) override {
-    DragOver(*event, ItemOf(itemAt(event->position().toPoint())));
+  void dragMoveEvent(QDragMoveEvent* event) override { DragOver(*event, DropTargetAt(event->position().toPoint())); }
+  void dropEvent(QDropEvent* event) override {
+    Dropped(*this, *event, DropTargetAt(event->position().toPoint()));
+    // The folder shows what arrived once the drop is over.
+    if (event->isAccepted() && browser_.location().kind == BrowserWindow::Location::Kind::kFolder) {
+      QMetaObject::invokeMethod(this, [this] { browser_.Refresh(); }, Qt::QueuedConnection);
+    }
   }
-  void dropEvent(QDropEvent* event) override { Dropped(*this, *event, ItemOf(itemAt(event->position().toPoint()))); }
   void contextMenuEvent(QContextMenuEvent* event) override {
     QTreeWidgetItem* at = itemAt(viewport()->mapFrom(this, event->pos()));
     if (at && !at->isSelected()) setCurrentItem(at);
@@ -84,6 +105,7 @@ class BrowserView : public QTreeWidget {
 
  private:
   BrowserWindow& browser_;
+  ShellItem here_;  // the window's own folder as a drop target
 };
 
 BrowserWindow::BrowserWindow(Location location) : location_(std::move(location)) {
@@ -101,19 +123,82 @@ BrowserWindow::BrowserWindow(Location location) : location_(std::move(location))
   address_->setObjectName(QStringLiteral("Address"));
   address_->setReadOnly(true);
   toolbar_->addWidget(address_);
-  view_ = new BrowserView(*this, this);
-  setCentralWidget(view_);
+  pages_ = new QStackedWidget(this);
+  view_ = new BrowserView(*this, pages_);
+  view_host_ = new QWidget(pages_);
+  view_host_->setObjectName(QStringLiteral("ViewHost"));
+  pages_->addWidget(view_);
+  pages_->addWidget(view_host_);
+  setCentralWidget(pages_);
+  menuBar()->setObjectName(QStringLiteral("MenuBar"));
+  auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(refresh_key, &QShortcut::activated, this, [this] { Command(kRefreshCommand); });
   connect(view_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     if (const ShellItem* shell_item = view_->ItemOf(item)) Open(*shell_item);
   });
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   resize(760, 440);
   handle_ = CreateShellWindow(*this, "CabinetWClass", Title(), [this] { Refresh(); });
+  MakeSite();
   Browse(location_);
 }
 
 BrowserWindow::~BrowserWindow() {
+  site_.reset();
   if (handle_) DestroyWindow(handle_);
+}
+
+void BrowserWindow::MakeSite() {
+  site_.reset();
+  site_ = std::make_unique<ViewSite>(handle_, *toolbar_, *statusBar(), *menuBar(), *view_host_, CurrentToolbarKind(),
+                                     [this](UINT id) { Command(id); });
+}
+
+bool BrowserWindow::HostsView() const { return site_ && site_->view(); }
+
+bool BrowserWindow::HostBinView() {
+  // The view lives on after this call; the site keeps the thread's OLE up while it does.
+  ShellThread thread;
+  IShellFolder* folder = nullptr;
+  IShellView* view = nullptr;
+  if (FAILED(CreateBinView(handle_, &folder, &view))) return false;
+  const bool hosted = HostView(view, folder);
+  view->Release();
+  folder->Release();
+  return hosted;
+}
+
+bool BrowserWindow::HostView(IShellView* view, IUnknown* folder) {
+  pages_->setCurrentWidget(view_host_);
+  if (site_->Host(view, folder)) return true;
+  pages_->setCurrentWidget(view_);
+  return false;
+}
+
+void BrowserWindow::Command(UINT id) {
+  switch (id) {
+    case kCloseCommand: close(); break;
+    case kUpCommand: Up(); break;
+    case kRefreshCommand:
+      if (HostsView()) {
+        site_->view()->Refresh();
+      } else {
+        Refresh();
+      }
+      break;
+    case kClassicToolbarCommand:
+    case kViewsToolbarCommand:
+      StoreToolbarKind(id == kClassicToolbarCommand ? ToolbarKind::kClassic : ToolbarKind::kViews);
+      // The toolbar is made afresh, and the view merges into the new one.
+      MakeSite();
+      Browse(location_);
+      break;
+    case kAboutCommand:
+      QMessageBox::about(this, QStringLiteral("About Emberbox Explorer"),
+                         QStringLiteral("Emberbox Explorer\nThe desktop shell of the Emberbox secure-delete bin."));
+      break;
+    default: break;
+  }
 }
 
 QTreeWidget& BrowserWindow::view() { return *view_; }
@@ -130,6 +215,15 @@ void BrowserWindow::Browse(Location location) {
   setWindowIcon(platform::ui::qt::IconFor(location_.icon));
   address_->setText(title);
   if (handle_) platform::SetWindowTitle(handle_, Title());
+  site_->Release();
+  site_->SetMenuState({location_.kind == Location::Kind::kFolder, site_->menu_state().toolbar});
+  if (location_.kind == Location::Kind::kBin && HostBinView()) {
+    items_.clear();
+    view_->clear();
+    statusBar()->clearMessage();
+    return;
+  }
+  pages_->setCurrentWidget(view_);
   std::vector<std::string> columns;
   switch (location_.kind) {
     case Location::Kind::kMyComputer: columns = {"Name", "Folder", "Type"}; break;
@@ -143,6 +237,10 @@ void BrowserWindow::Browse(Location location) {
 }
 
 void BrowserWindow::Refresh() {
+  if (HostsView()) {
+    site_->Refresh();
+    return;
+  }
   std::string error;
   switch (location_.kind) {
     case Location::Kind::kMyComputer: items_ = ListDrives(); break;

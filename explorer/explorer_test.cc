@@ -1,8 +1,15 @@
 // The explorer and the Qt backend, driven as a person would: the system's dialogs as Qt windows, the
 // desktop's bin icon following sends from another process, and files dropped onto the bin icon.
+#include <QAbstractItemView>
 #include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QToolButton>
+#include <QTreeView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +21,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +31,9 @@
 #include <numeric>
 
 #include "explorer/bin_actions.h"
+#include "explorer/browser_window.h"
+#include "explorer/toolbar_setting.h"
+#include "explorer/view_site.h"
 #include "explorer/context_menu.h"
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
@@ -30,13 +41,21 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
+#include "platform/ui/qt/list_view_widget.h"
+#include "platform/com/drag_drop.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_drag.h"
 #include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/window_serving.h"
 #include "restore/confirm_replace.h"
+#include "restore/drag_interface.h"
+#include "restore/drag_tidy.h"
 #include "settings/settings.h"
+#include "store/bin_folders.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
+#include "store/bin_folders.h"
+#include "intake/send_to_bin.h"
 #include "testing/temp_machine.h"
 #include "view/bin_rows.h"
 
@@ -386,6 +405,137 @@ TEST_F(ExplorerTest, FilesDroppedOnTheBinIconAreSentToTheBinAfterTheQuestion) {
 }
 
 
+// Drops `data` on the list of `browser` at `where` (its viewport's coordinates), as a drag that enters
+// there and lets go; the drop event, to see what it was taken as.
+std::unique_ptr<QDropEvent> DropOnBrowser(BrowserWindow& browser, const QMimeData& data, QPoint where,
+                                          Qt::DropActions actions, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QWidget* target = browser.view().viewport();
+  QDragEnterEvent entered(where, actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &entered);
+  QDragMoveEvent moved(where, actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, &moved);
+  auto dropped = std::make_unique<QDropEvent>(QPointF(where), actions, &data, Qt::LeftButton, keys);
+  QApplication::sendEvent(target, dropped.get());
+  return dropped;
+}
+
+// Files dragged from a file manager into a browser window's folder are moved there, or copied with Ctrl
+// held; onto a folder item they go into that folder. A file in the way is replaced only after Yes.
+TEST_F(ExplorerTest, FilesDroppedIntoABrowserWindowsFolderAreMovedOrCopiedThere) {
+  const std::string a = machine_.Host('C', "From/a.txt"), b = machine_.Host('C', "From/b.txt");
+  testing::MakeHostFolders(machine_.Host('C', "From"));
+  testing::MakeHostFolders(machine_.Host('C', "Target/Inner"));
+  testing::WriteHostFile(a, "a");
+  testing::WriteHostFile(b, "b");
+  auto* browser = new BrowserWindow(BrowserWindow::Folder("C:\\Target"));
+  browser->show();
+  const QPoint background(5, browser->view().viewport()->height() - 5);
+  const auto urls = [](std::initializer_list<std::string> files) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> list;
+    for (const std::string& file : files) list.append(QUrl::fromLocalFile(QString::fromStdString(file)));
+    data->setUrls(list);
+    return data;
+  };
+
+  auto drop = DropOnBrowser(*browser, *urls({a}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_TRUE(drop->isAccepted());
+  EXPECT_EQ(drop->dropAction(), Qt::MoveAction);
+  EXPECT_FALSE(testing::HostExists(a));
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/a.txt")), "a");
+
+  drop = DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction, Qt::ControlModifier);
+  EXPECT_EQ(drop->dropAction(), Qt::CopyAction);
+  EXPECT_EQ(testing::ReadHostFile(b), "b");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "b");
+
+  // Onto the folder item "Inner", once the list shows it.
+  ASSERT_TRUE(SpinUntil([&] { return browser->view().topLevelItemCount() == 3; }));
+  const QRect inner = browser->view().visualItemRect(browser->view().topLevelItem(0));
+  ASSERT_EQ(browser->view().topLevelItem(0)->text(0), "Inner");
+  DropOnBrowser(*browser, *urls({b}), inner.center(), Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/Inner/b.txt")), "b");
+
+  // A file of the same name is in the way: No keeps both, Yes replaces it.
+  testing::WriteHostFile(b, "newer b");
+  AnswerWith("No");
+  DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(shown_.title, "Confirm File Replace");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "b");
+  EXPECT_EQ(testing::ReadHostFile(b), "newer b");
+  AnswerWith("Yes");
+  DropOnBrowser(*browser, *urls({b}), background, Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/b.txt")), "newer b");
+  EXPECT_FALSE(testing::HostExists(b));
+  browser->close();
+}
+
+// The bin's view as far as a drag needs it.
+class ViewOwner : public restore::TDragOwner {
+ public:
+  std::vector<store::TShredItem> SelectedShredItems() override { return selected; }
+  void StartTidyTimer() override { ++timer_starts; }
+  std::vector<store::TShredItem> selected;
+  int timer_starts = 0;
+};
+
+// Items dragged out of the bin's view into a browser window's folder arrive there under the names they
+// had before they were sent; the tidy step then drops their index pairs.
+TEST_F(ExplorerTest, ItemsDraggedOutOfTheBinIntoAFolderArriveUnderTheirOldNames) {
+  store::PrepareBinFolders();
+  testing::MakeHostFolders(machine_.Host('C', "Target"));
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/C1.doc"), "report");
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), "C:\\Docs\\report.doc\r\nC:\\EMBERIZE\\C1.doc\r\n");
+  ViewOwner owner;
+  store::TShredItem item{};
+  store::SetShredField(item.OriginalPath, "C:\\Docs\\report.doc");
+  store::SetShredField(item.StoredPath, "C:\\EMBERIZE\\C1.doc");
+  owner.selected = {item};
+  auto* browser = new BrowserWindow(BrowserWindow::Folder("C:\\Target"));
+  browser->show();
+  // The toolkit's drag, played: the drag's data as the toolkit carries it, dropped on the folder window.
+  const platform::DragBackend before = platform::SetDragBackend([&](IDataObject* data, IDropSource* source, DWORD ok,
+                                                                    DWORD* effect) {
+    std::unique_ptr<QMimeData> carried(platform::ui::qt::MimeDataFor(data));
+    EXPECT_EQ(ok, DROPEFFECT_MOVE);
+    EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+    auto drop = DropOnBrowser(*browser, *carried, QPoint(5, 5), Qt::MoveAction);
+    if (!drop->isAccepted()) return DRAGDROP_S_CANCEL;
+    EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+    *effect = DROPEFFECT_MOVE;
+    return DRAGDROP_S_DROP;
+  });
+  restore::TDragInterface drag(owner);
+  EXPECT_EQ(drag.StartDragOut(), DRAGDROP_S_DROP);
+  platform::SetDragBackend(before);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/report.doc")), "report");
+  EXPECT_EQ(owner.timer_starts, 1);
+  restore::TidyAfterDragOut();
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), "");
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
+  browser->close();
+}
+
+// A drag the toolkit cannot carry (no screen to drag on, or Esc) ends as cancelled and changes nothing.
+TEST_F(ExplorerTest, ACancelledDragOutOfTheBinLeavesTheItemsInTheBin) {
+  store::PrepareBinFolders();
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/C1.doc"), "report");
+  const std::string index = "C:\\Docs\\report.doc\r\nC:\\EMBERIZE\\C1.doc\r\n";
+  testing::WriteHostFile(machine_.Host('C', "EMBERIZE/info.shr"), index);
+  ViewOwner owner;
+  store::TShredItem item{};
+  store::SetShredField(item.OriginalPath, "C:\\Docs\\report.doc");
+  store::SetShredField(item.StoredPath, "C:\\EMBERIZE\\C1.doc");
+  owner.selected = {item};
+  restore::TDragInterface drag(owner);
+  QTimer::singleShot(100, [] { QDrag::cancel(); });
+  EXPECT_EQ(drag.StartDragOut(), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(owner.timer_starts, 0);
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/C1.doc")), "report");
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "EMBERIZE/info.shr")), index);
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
+}
+
 // A menu of the test's own, drawn: texts with their mnemonics and shortcut texts, separators, a submenu
 // with radio items, a checked and a grayed item; choosing from the submenu returns its command.
 TEST_F(ExplorerTest, AMenuIsDrawnWithItsItemsAndReturnsTheCommandChosen) {
@@ -548,6 +698,170 @@ TEST_F(ExplorerTest, PropertiesOfTheBinIconShowItsOptionsPage) {
   EXPECT_TRUE(ShowContextMenu(desktop, {bin}, QPoint(5, 5)));
   EXPECT_TRUE(shown);
   EXPECT_EQ(settings::ReadEditorOptions().shred_count, 8);
+}
+
+
+// The bin in a browser window, shown by its folder's own view: files of two drives and a folder.
+class BinViewTest : public ExplorerTest {
+ protected:
+  void SetUp() override {
+    ExplorerTest::SetUp();
+    ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+    machine_.AddDrive('D');
+    testing::WriteHostFile(machine_.Host('C', "report.txt"), std::string(3000, 'r'));
+    testing::WriteHostFile(machine_.Host('D', "notes.txt"), std::string(1000, 'n'));
+    std::filesystem::create_directories(machine_.Host('C', "photos"));
+    testing::WriteHostFile(machine_.Host('C', "photos/a.jpg"), "jpg");
+    store::PrepareBinFolders();
+    ASSERT_TRUE(intake::SendToBin(true, {"C:\\report.txt", "D:\\notes.txt", "C:\\photos"}, nullptr, true));
+  }
+
+  // The rows the view shows, by caption, in their order.
+  std::vector<std::string> Rows(BrowserWindow& window) {
+    std::vector<std::string> rows;
+    auto* list = window.view_host().findChild<platform::ui::qt::ListViewWidget*>();
+    if (!list) return rows;
+    QAbstractItemModel& model = *list->current().model();
+    for (int row = 0; row < model.rowCount(); ++row) rows.push_back(model.index(row, 0).data().toString().toStdString());
+    return rows;
+  }
+  platform::ui::qt::ListViewWidget& List(BrowserWindow& window) {
+    return *window.view_host().findChild<platform::ui::qt::ListViewWidget*>();
+  }
+  static QAction* Item(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+  // Answers the shred question with Yes; the progress window is let be.
+  void AnswerYes() {
+    backend_->on_dialog_shown = [this](QDialog& dialog) {
+      if (dialog.objectName() == "TFMProgress") return;
+      shown_.title = dialog.windowTitle().toStdString();
+      for (QPushButton* push : dialog.findChildren<QPushButton*>()) {
+        if (push->text().remove('&') == "Yes") return push->click();
+      }
+    };
+  }
+};
+
+TEST_F(BinViewTest, TheBinShowsItsItemsInItsOwnViewInEveryStyle) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"notes.txt", "photos", "report.txt"}));
+  platform::ui::qt::ListViewWidget& list = List(window);
+  EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.report()));  // details, as the browser asks
+  QAbstractItemModel& model = *list.current().model();
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Original location");
+  EXPECT_EQ(model.index(0, 4).data().toString(), "1 KBytes");
+  EXPECT_EQ(model.index(1, 4).data().toString(), "");  // a folder has no size
+  EXPECT_EQ(window.site().status().Texts()[0].rfind("Objects: ", 0), 0u);
+
+  // The View menu's styles, with the current one marked when it opens.
+  const std::pair<QString, QListView::ViewMode> styles[] = {
+      {"La&rge icons", QListView::IconMode}, {"S&mall icons", QListView::ListMode}, {"&List", QListView::ListMode}};
+  for (const auto& [text, mode] : styles) {
+    QMenu* view_menu = window.site().menus().Open(FCIDM_MENU_VIEW);
+    ASSERT_NE(view_menu, nullptr);
+    QAction* item = Item(*view_menu, text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    item->trigger();
+    EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.icons()));
+    EXPECT_EQ(list.icons().viewMode(), mode);
+    EXPECT_TRUE(Item(*window.site().menus().Open(FCIDM_MENU_VIEW), text)->isChecked());
+  }
+  // The Views button goes on to the next style: from list to details.
+  ASSERT_EQ(window.site().toolbar().kind(), ToolbarKind::kViews);
+  window.site().toolbar().Click(1021);
+  EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.report()));
+  EXPECT_EQ(Rows(window).size(), 3u);
+  // Its arrow drops down the styles, the current one marked.
+  QStringList offered;
+  QString marked;
+  platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+      offered << action->text();
+      if (action->isChecked()) marked = action->text();
+    }
+    Item(menu, "S&mall icons")->trigger();
+  };
+  window.site().toolbar().ClickArrow(1021);
+  EXPECT_EQ(offered, (QStringList{"La&rge icons", "S&mall icons", "&List", "&Report"}));
+  EXPECT_EQ(marked, "&Report");
+  EXPECT_EQ(list.icons().flow(), QListView::LeftToRight);
+  EXPECT_EQ(&list.current(), static_cast<QAbstractItemView*>(&list.icons()));
+}
+
+TEST_F(BinViewTest, TheClassicToolbarHasAButtonForEachStyleWithTheCurrentOneChecked) {
+  SetToolbarKindForRun(ToolbarKind::kClassic);
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  SetToolbarKindForRun(std::nullopt);
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  BrowserToolbar& toolbar = window.site().toolbar();
+  for (int id : {2, 3, 4, 5}) ASSERT_NE(toolbar.ButtonOf(id), nullptr) << id;
+  EXPECT_EQ(toolbar.ButtonOf(1021), nullptr);
+  EXPECT_TRUE(toolbar.ButtonOf(5)->isChecked());
+  toolbar.Click(3);
+  EXPECT_EQ(List(window).icons().viewMode(), QListView::ListMode);
+  EXPECT_EQ(List(window).icons().flow(), QListView::LeftToRight);
+  EXPECT_TRUE(toolbar.ButtonOf(3)->isChecked());
+  EXPECT_FALSE(toolbar.ButtonOf(5)->isChecked());
+  EXPECT_EQ(toolbar.TooltipOf(3), "View as Small Icons");
+}
+
+TEST_F(BinViewTest, ShreddingFromThePopUpMenuEmptiesTheRowsAndTheIcon) {
+  DesktopWindow desktop;
+  ASSERT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-102"); }));
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  platform::ui::qt::ListViewWidget& list = List(window);
+  QAbstractItemView& shown = list.current();
+  // A person selects the report and asks for the pop-up menu on it.
+  const QModelIndex report = shown.model()->index(2, 0);
+  shown.selectionModel()->select(report, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QStringList offered;
+  platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
+    for (QAction* action : menu.actions()) offered << action->text();
+    if (QAction* shred = Item(menu, "Emberize &selected\tDel")) shred->trigger();
+  };
+  AnswerYes();
+  const QPoint at = shown.visualRect(report).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(shown.viewport(), &right);
+  EXPECT_TRUE(offered.contains("P&roperties...")) << offered.join('|').toStdString();
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "report.txt")));
+  EXPECT_TRUE(SpinUntil([&] { return Rows(window) == std::vector<std::string>{"notes.txt", "photos"}; }));
+  EXPECT_TRUE(BinIcon(desktop).ends_with(",-102"));
+
+  // "Emberize all" from the File menu: no rows, and the icon empties.
+  QMenu* file = window.site().menus().Open(FCIDM_MENU_FILE);
+  ASSERT_NE(file, nullptr);
+  QAction* all = Item(*file, "Emberize &all");
+  ASSERT_NE(all, nullptr);
+  ASSERT_TRUE(all->isEnabled());
+  all->trigger();
+  EXPECT_TRUE(SpinUntil([&] { return Rows(window).empty(); }));
+  EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-101"); })) << BinIcon(desktop);
+  EXPECT_FALSE(Item(*window.site().menus().Open(FCIDM_MENU_FILE), "Emberize &all")->isEnabled());
+}
+
+TEST_F(BinViewTest, ASendFromAnotherProcessShowsInTheOpenViewWithinASecond) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  ASSERT_EQ(Rows(window).size(), 3u);
+  const std::string file = machine_.Host('D', "late.txt");
+  testing::WriteHostFile(file, "late");
+  QProcess send;
+  send.start(EMBERBOX_CLI_PATH, {"send", "--yes", QString::fromStdString(file)});
+  ASSERT_TRUE(SpinUntil([&] { return send.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+  EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+  EXPECT_TRUE(SpinUntil([&] { return Rows(window).size() == 4u; }, std::chrono::seconds(1)));
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"late.txt", "notes.txt", "photos", "report.txt"}));
 }
 
 }  // namespace

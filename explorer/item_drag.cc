@@ -35,6 +35,17 @@ DragMemory& Remembered() {
   return memory;
 }
 
+// What a drop on `target` does: into a folder a move, or a copy with Ctrl held, as the source allows;
+// the bin takes files by moving them itself, so to the source it is a copy.
+Qt::DropAction ActionFor(const QDropEvent& event, const ShellItem* target) {
+  if (!IsFolderTarget(target)) return Qt::CopyAction;
+  const Qt::DropActions possible = event.possibleActions();
+  const bool copy = event.modifiers() & Qt::ControlModifier;
+  const Qt::DropAction wanted = copy ? Qt::CopyAction : Qt::MoveAction;
+  const Qt::DropAction other = copy ? Qt::MoveAction : Qt::CopyAction;
+  return possible & wanted ? wanted : possible & other ? other : Qt::IgnoreAction;
+}
+
 }  // namespace
 
 void DragOver(QDropEvent& event, const ShellItem* target) {
@@ -42,9 +53,9 @@ void DragOver(QDropEvent& event, const ShellItem* target) {
     const QList<QUrl> urls = event.mimeData()->urls();
     if (!urls.isEmpty()) Remembered() = {event.mimeData(), urls};
   }
-  if (event.mimeData() && CurrentShellHooks().AcceptsDrop(target, *event.mimeData())) {
-    // Offered as a copy: the bin moves the files itself, and no source is to delete anything after.
-    event.setDropAction(Qt::CopyAction);
+  const Qt::DropAction action = ActionFor(event, target);
+  if (event.mimeData() && action != Qt::IgnoreAction && CurrentShellHooks().AcceptsDrop(target, *event.mimeData())) {
+    event.setDropAction(action);
     event.accept();
   } else {
     event.ignore();
@@ -60,9 +71,12 @@ void Dropped(QWidget& owner, QDropEvent& event, const ShellItem* target) {
     remembered.setUrls(memory.urls);
     data = &remembered;
   }
-  // The source keeps nothing to delete: the bin moved the files itself.
-  if (CurrentShellHooks().Drop(owner, target, *data, owner.mapToGlobal(event.position().toPoint()))) {
-    event.setDropAction(Qt::CopyAction);
+  // The source keeps nothing to delete: the bin or the folder's file operation moved the files itself.
+  const Qt::DropAction action = ActionFor(event, target);
+  if (action != Qt::IgnoreAction &&
+      CurrentShellHooks().Drop(owner, target, *data, owner.mapToGlobal(event.position().toPoint()),
+                               action == Qt::CopyAction && IsFolderTarget(target) ? DropMode::kCopy : DropMode::kMove)) {
+    event.setDropAction(action);
     event.accept();
   } else {
     event.ignore();

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "explorer/bin_actions.h"
 #include "explorer/desktop_window.h"
 #include "explorer/screenshots.h"
+#include "explorer/toolbar_setting.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/window_serving.h"
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: emberbox-explorer [--screenshots DIR]\n"
+    "Usage: emberbox-explorer [--toolbar=classic|views] [--screenshots DIR]\n"
     "\n"
     "The Emberbox desktop shell. Shows the desktop (\"Program Manager\") with the bin's icon, empty or\n"
     "full as the bin is; drop files from any file manager onto the icon to send them to the bin, double-\n"
@@ -28,12 +30,21 @@ constexpr char kHelp[] =
     "explorer runs, also for sends from the command line (emberbox send) they ask nothing: those ask on\n"
     "their own terminal, and the icon here follows within a second.\n"
     "\n"
+    "The bin opens in a browser window with its own view: its items of every drive in four styles\n"
+    "(large icons, small icons, list, details), its commands in the File, Edit, View and Help menus, on\n"
+    "the toolbar and in the pop-up menu of a right click, and the selection's count and size in the\n"
+    "status bar.\n"
+    "\n"
     "On its first start on a machine where the bin is not registered with the shell, the explorer\n"
     "registers it, as an installer would, and says so.\n"
     "\n"
     "Options:\n"
     "  --screenshots DIR  write PNG pictures of the desktop, a browser window, each dialog and the context\n"
     "                     menus of the bin's icon and of a file into DIR, then exit\n"
+    "  --toolbar=KIND     the browser windows' toolbar for this run: classic (one button for each view\n"
+    "                     style) or views (one Views button with a drop-down arrow). Without it the\n"
+    "                     setting chosen under View > Toolbar of a browser window counts (stored as the\n"
+    "                     value Toolbar of HKEY_CURRENT_USER\\Software\\Emberbox\\Explorer); views by default\n"
     "  -h, --help         show this text\n"
     "\n"
     "The machine is $EMBERBOX_HOME (default ~/.emberbox), as for emberbox.\n";
@@ -42,6 +53,7 @@ constexpr char kHelp[] =
 
 int main(int argc, char** argv) {
   std::string screenshots;
+  std::optional<emberbox::explorer::ToolbarKind> toolbar;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
       std::cout << kHelp;
@@ -49,6 +61,12 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[i], "--screenshots") && i + 1 < argc) {
       screenshots = argv[++i];
+    } else if (!std::strncmp(argv[i], "--toolbar=", 10)) {
+      toolbar = emberbox::explorer::ParseToolbarKind(argv[i] + 10);
+      if (!toolbar) {
+        std::cerr << "emberbox-explorer: --toolbar takes classic or views, not " << (argv[i] + 10) << "\n";
+        return 2;
+      }
     } else if (argv[i][0] == '-' && std::strncmp(argv[i], "-platform", 9) != 0 && std::strncmp(argv[i], "-display", 8) != 0) {
       std::cerr << "emberbox-explorer: unknown option " << argv[i] << "\nTry emberbox-explorer --help.\n";
       return 2;
@@ -61,6 +79,7 @@ int main(int argc, char** argv) {
   using namespace emberbox;
   platform::ui::qt::ServeWindowsFromQt();
   platform::ui::SetBackend(std::make_unique<platform::ui::qt::QtBackend>());
+  explorer::SetToolbarKindForRun(toolbar);
 
   int status = 0;
   if (!screenshots.empty()) {

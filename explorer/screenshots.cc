@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
 
@@ -11,11 +15,14 @@
 #include "explorer/context_menu.h"
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
+#include "explorer/toolbar_setting.h"
+#include "explorer/view_site.h"
 #include "intake/confirm_send.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/list_view_widget.h"
 #include "platform/ui/qt/qt_menu.h"
 #include "restore/confirm_replace.h"
 #include "settings/properties_window.h"
@@ -68,6 +75,24 @@ class Writer {
     }
     return true;
   }
+  // A window with a menu of it drawn over it at `at` (in the window's coordinates).
+  bool SaveWithMenu(QWidget& window, QMenu& menu, QPoint at, const char* name) {
+    Settle();
+    QPixmap base = window.grab();
+    const QPixmap drawn = menu.grab();
+    QPixmap whole(std::max(base.width(), at.x() + drawn.width()), std::max(base.height(), at.y() + drawn.height()));
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.drawPixmap(0, 0, base);
+    painter.drawPixmap(at, drawn);
+    painter.end();
+    const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!whole.save(path)) {
+      failed_ = path.toStdString();
+      return false;
+    }
+    return true;
+  }
   const std::string& failed() const { return failed_; }
 
  private:
@@ -95,6 +120,66 @@ INT_PTR SamplePageProcedure(HWND page, UINT message, WPARAM, LPARAM) {
   }
   if (message == WM_HSCROLL) SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
   return FALSE;
+}
+
+// The bin's own view in a browser window: details with what the bin holds, each merged menu open,
+// the pop-up menu of its items, and the window with each kind of toolbar.
+void PictureBinView(Writer& writer, const std::string& bin_name, const std::string& bin_icon) {
+  const std::optional<ToolbarKind> kinds[] = {ToolbarKind::kClassic, ToolbarKind::kViews};
+  for (const auto& kind : kinds) {
+    SetToolbarKindForRun(kind);
+    auto* bin = new BrowserWindow(BrowserWindow::Bin(bin_name, bin_icon));
+    bin->resize(860, 420);
+    bin->show();
+    Settle();
+    if (!bin->HostsView()) {
+      bin->close();
+      break;
+    }
+    writer.Save(*bin, *kind == ToolbarKind::kClassic ? "bin-toolbar-classic" : "bin-toolbar-views");
+    if (*kind == ToolbarKind::kViews) {
+      writer.Save(*bin, "bin-view");
+      const std::pair<UINT, const char*> popups[] = {{FCIDM_MENU_FILE, "bin-menu-file"},
+                                                     {FCIDM_MENU_EDIT, "bin-menu-edit"},
+                                                     {FCIDM_MENU_VIEW, "bin-menu-view"},
+                                                     {FCIDM_MENU_HELP, "bin-menu-help"}};
+      QMenuBar& bar = bin->site().menus().bar();
+      for (const auto& [id, name] : popups) {
+        QMenu* menu = bin->site().menus().Open(id);
+        if (!menu) continue;
+        const QPoint at = bar.mapTo(bin, bar.actionGeometry(menu->menuAction()).bottomLeft());
+        menu->popup(bin->mapToGlobal(at));
+        writer.SaveWithMenu(*bin, *menu, at, name);
+        menu->hide();
+      }
+      // A right click on the first item opens the view's pop-up menu.
+      if (auto* list = bin->view_host().findChild<platform::ui::qt::ListViewWidget*>()) {
+        QAbstractItemView& shown = list->current();
+        const QModelIndex first = shown.model()->index(0, 0);
+        // As a right click does, the item clicked is selected first.
+        if (first.isValid()) shown.selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QPoint point = first.isValid() ? shown.visualRect(first).center() : QPoint(40, 40);
+        const QPoint at = shown.viewport()->mapTo(bin, point);
+        platform::ui::qt::OnQtMenuShown() = [&writer, bin, at](QMenu& menu) {
+          writer.SaveWithMenu(*bin, menu, at, "bin-popup-menu");
+          menu.close();
+        };
+        QContextMenuEvent right(QContextMenuEvent::Mouse, point, shown.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(shown.viewport(), &right);
+        platform::ui::qt::OnQtMenuShown() = {};
+      }
+      // The other styles, as the View menu's items choose them.
+      const std::pair<WPARAM, const char*> styles[] = {{22, "bin-view-large-icons"}, {23, "bin-view-small-icons"},
+                                                       {24, "bin-view-list"}};
+      for (const auto& [command, name] : styles) {
+        SendMessageA(bin->site().view_window(), WM_COMMAND, command, 0);
+        writer.Save(*bin, name);
+      }
+    }
+    bin->close();
+    Settle();
+  }
+  SetToolbarKindForRun(std::nullopt);
 }
 
 }  // namespace
@@ -137,6 +222,7 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
     bin->show();
     writer.Save(*bin, "bin");
     bin->close();
+    PictureBinView(writer, bin_name, bin_icon);
   }
 
   // Each modal dialog is pictured as soon as it shows, then cancelled.

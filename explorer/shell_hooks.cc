@@ -62,19 +62,21 @@ class PlainShellHooks : public ShellHooks {
   bool ContextMenu(QWidget&, const Selection&, QPoint) override { return false; }
 
   bool AcceptsDrop(const ShellItem* target, const QMimeData& data) override {
+    if (IsFolderTarget(target)) return AcceptsFolderDrop(target->path, data);
     return target && IsBin(*target) && !LocalFiles(data).empty();
   }
 
-  bool Drop(QWidget&, const ShellItem* target, const QMimeData& data, QPoint) override {
+  bool Drop(QWidget&, const ShellItem* target, const QMimeData& data, QPoint, DropMode mode) override {
     if (!AcceptsDrop(target, data)) return false;
     std::vector<std::string> errors;
-    const bool sent = DropOnBin(LocalFiles(data), &errors);
+    const bool folder = IsFolderTarget(target);
+    const bool taken = folder ? DropIntoFolder(target->path, data, mode, &errors) : DropOnBin(LocalFiles(data), &errors);
     if (!errors.empty()) {
-      std::string text = "Some items could not be sent to the Emberbox:";
+      std::string text = folder ? "Some items could not be dropped here:" : "Some items could not be sent to the Emberbox:";
       for (const std::string& error : errors) text += "\r" + error;
       MessageBoxA(nullptr, text.c_str(), "Emberbox", MB_OK | MB_ICONWARNING);
     }
-    return sent;
+    return taken;
   }
 };
 
@@ -92,6 +94,11 @@ std::unique_ptr<ShellHooks>& Installed() {
 }
 
 }  // namespace
+
+bool IsFolderTarget(const ShellItem* target) {
+  return target && (target->kind == ShellItem::Kind::kFolder || target->kind == ShellItem::Kind::kDrive) &&
+         !target->path.empty();
+}
 
 std::unique_ptr<ShellHooks> MakePlainShellHooks() { return std::make_unique<PlainShellHooks>(); }
 

@@ -2,11 +2,14 @@
 # End to end under a real X server: the explorer runs on Xvfb, a drag source of the test's own (another
 # process, another toolkit window) drags a file as text/uri-list, and xdotool moves the mouse from it to
 # the bin icon and lets go. The bin's drop target asks the send question, answered with Enter (its
-# default, Yes). The file must end up in the bin, and the bin icon show full.
+# default, Yes). The question must show, the file must end up in the bin, and the bin icon show full.
+# Then a second file is dragged onto a folder on the desktop, which takes it by moving it in; and, when
+# BIN_DRAG_SOURCE is given, a binned file is dragged out of the bin onto that folder as the bin's view
+# drags it: it must arrive under the name it had before it was sent, and leave the bin.
 # Skips (status 77) when no X server can be started here, saying why.
-#   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX
+#   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX [BIN_DRAG_SOURCE]
 set -uo pipefail
-explorer=$1 source=$2 emberbox=$3
+explorer=$1 source=$2 emberbox=$3 bin_source=${4:-}
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/setup.sh installs xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/setup.sh installs it)"
@@ -36,10 +39,12 @@ export EMBERBOX_HOME=$work/home
 # NUL-terminated; strndup reads no further than the bound, but strict string checks want the NUL.
 # The check is relaxed for the X11 programs of this test only: it is about the system's libraries.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
-mkdir -p "$work/c"
-export EMBERBOX_DRIVES="C: $work/c fixed"
+mkdir -p "$work/c" "$work/home/Desktop/Inbox"
+# The desktop's folder lies on a drive of its own (not fixed, so it has no bin), so its folders take drops.
+export EMBERBOX_DRIVES="C: $work/c fixed;D: $work/home/Desktop removable"
 "$emberbox" register >/dev/null || { echo "FAIL: emberbox register"; exit 1; }
 echo "draft" >"$work/c/draft.txt"
+echo "note" >"$work/c/note.txt"
 
 "$explorer" >"$work/explorer.log" 2>&1 &
 pids+=($!)
@@ -77,19 +82,82 @@ for _ in $(seq 600); do
   [ -n "$question" ] && break
   sleep 0.1
 done
-[ -n "$question" ] || echo "FAIL: the send question did not show"
-sleep 0.3
-[ -n "$question" ] && { xdotool windowfocus --sync "$question" 2>/dev/null; xdotool key Return; }
-
-for _ in $(seq 300); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
-status=$("$emberbox" status --json)
 failures=0
+if [ -n "$question" ]; then
+  sleep 0.3
+  xdotool windowfocus --sync "$question" 2>/dev/null
+  xdotool key Return
+  for _ in $(seq 300); do [ ! -e "$work/c/draft.txt" ] && break; sleep 0.1; done
+else
+  echo "FAIL: the send question did not show"
+  failures=1
+fi
+status=$("$emberbox" status --json)
 [ ! -e "$work/c/draft.txt" ] || { echo "FAIL: the dropped file was not sent"; failures=1; }
 grep -q '"items":1' <<<"$status" || { echo "FAIL: the bin does not list the file: $status"; failures=1; }
 grep -q ',-102"' <<<"$status" || { echo "FAIL: the icon is not the full bin's: $status"; failures=1; }
+
+# The folder "Inbox" is the third icon of the first column, below the bin.
+if [ "$failures" -eq 0 ]; then
+  "$source" 600 400 "$work/c/note.txt" >"$work/source2.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 600); do
+    xdotool search --name '^Drag source$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  inbox_x=$bin_x inbox_y=$((bin_y + 92))
+  xdotool mousemove --sync 700 460 mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((700 + (inbox_x - 700) * step / 10)) $((460 + (inbox_y - 460) * step / 10))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  for _ in $(seq 300); do [ -e "$work/home/Desktop/Inbox/note.txt" ] && break; sleep 0.1; done
+  [ -e "$work/home/Desktop/Inbox/note.txt" ] || { echo "FAIL: the file dropped on the desktop's folder is not in it"; failures=1; }
+  [ ! -e "$work/c/note.txt" ] || { echo "FAIL: the file dropped on the desktop's folder was not moved"; failures=1; }
+  cat "$work/source2.log" >>"$work/source.log"
+fi
+
+# Drags the mouse from the drag source's window at 600,400 onto the desktop's folder and lets go.
+drag_onto_inbox() {
+  xdotool mousemove --sync 700 460 mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((700 + (inbox_x - 700) * step / 10)) $((460 + (inbox_y - 460) * step / 10))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+}
+
+if [ "$failures" -eq 0 ] && [ -n "$bin_source" ]; then
+  echo "quarterly" >"$work/c/report.doc"
+  "$emberbox" send "$work/c/report.doc" </dev/null >/dev/null || { echo "FAIL: emberbox send"; failures=1; }
+  "$bin_source" 600 400 report.doc >"$work/bin_source.log" 2>&1 &
+  bin_pid=$!
+  pids+=($bin_pid)
+  for _ in $(seq 600); do
+    xdotool search --name '^Bin drag source$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  drag_onto_inbox
+  for _ in $(seq 300); do [ -e "$work/home/Desktop/Inbox/report.doc" ] && break; sleep 0.1; done
+  # The bin's tidy step runs a second after the drop; the source ends with it.
+  for _ in $(seq 300); do kill -0 "$bin_pid" 2>/dev/null || break; sleep 0.1; done
+  status=$("$emberbox" status --json)
+  [ "$(cat "$work/home/Desktop/Inbox/report.doc" 2>/dev/null)" = "quarterly" ] ||
+    { echo "FAIL: the item dragged out of the bin is not in the folder under its old name"; failures=1; }
+  [ -z "$(ls "$work/c/EMBERIZE" | grep -iv '^\(info\.shr\|desktop\.ini\|names\.shr\|c1\.txt\)$')" ] ||
+    { echo "FAIL: the bin folder keeps more than it should: $(ls "$work/c/EMBERIZE")"; failures=1; }
+  grep -q '"items":1' <<<"$status" || { echo "FAIL: the bin does not list just the first file: $status"; failures=1; }
+  cat "$work/bin_source.log" >>"$work/source.log"
+fi
 if [ "$failures" -ne 0 ]; then
   [ -n "${EXPLORER_DEBUG:-}" ] && gdb -p "${pids[1]}" -batch -ex "thread apply all bt 12" 2>&1 | grep -E "^#|^Thread" | head -60
   echo "--- explorer"; cat "$work/explorer.log"; echo "--- drag source"; cat "$work/source.log"
   exit 1
 fi
-echo "PASS: a file dragged from another program onto the bin icon was sent to the bin"
+echo "PASS: a file dragged from another program onto the bin icon was sent to the bin, and one dragged onto"
+echo "a folder on the desktop was moved into it${bin_source:+; an item dragged out of the bin arrived there under its old name}"

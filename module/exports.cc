@@ -12,8 +12,10 @@
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
+#include "restore/gw_drag_source.h"
 #include "settings/properties_window.h"
 #include "shred/shred_all.h"
+#include "view/emberbox_view.h"
 
 #define EMBERBOX_EXPORT __attribute__((visibility("default")))
 
@@ -45,11 +47,14 @@ __attribute__((constructor)) void Load() {
       new TNamespaceExtensionFactory(ClassId(emberbox::kEmberboxFolderClsid), "TEmberboxFolder", "Emberbox",
                                      ThreadingModel::kSingle, CreateEmberboxFolder),
   };
+  emberbox::view::InstallShellView();
   emberbox::intake::RegisterTransferFormats();
   OleInitialize(nullptr);
+  emberbox::restore::InitializeDragFramework();
 }
 
 __attribute__((destructor)) void Unload() {
+  emberbox::restore::FinalizeDragFramework();
   OleUninitialize();
   for (auto it = factories->rbegin(); it != factories->rend(); ++it) delete *it;
   delete factories;

@@ -1,6 +1,7 @@
 #include "shell/emberbox_folder.h"
 
 #include "platform/com/guid.h"
+#include "platform/shell/shell_view.h"
 #include "shell/drop_shred.h"
 #include "shell/emberbox_menu.h"
 #include "store/bin_folders.h"
@@ -29,7 +30,11 @@ HRESULT HandOut(IUnknown* made, REFIID riid, void** object) {
   return hr;
 }
 
+ShellViewMaker shell_view_maker = nullptr;
+
 }  // namespace
+
+void SetShellViewMaker(ShellViewMaker maker) { shell_view_maker = maker; }
 
 HRESULT TEmberboxFolder::GetClassID(CLSID* class_id) {
   if (!class_id) return E_POINTER;
@@ -66,6 +71,13 @@ HRESULT TEmberboxFolder::CompareIDs(LPARAM, LPCITEMIDLIST, LPCITEMIDLIST) { retu
 HRESULT TEmberboxFolder::CreateViewObject(HWND, REFIID riid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  if (IsEqualIID(riid, IID_IShellView)) {
+    if (!shell_view_maker) return E_NOINTERFACE;
+    return ComCall([&]() -> HRESULT {
+      IUnknown* view = shell_view_maker(this);
+      return view ? HandOut(view, riid, object) : E_UNEXPECTED;
+    });
+  }
   if (!IsEqualIID(riid, IID_IDropTarget)) return E_NOINTERFACE;
   return ComCall([&]() -> HRESULT {
     IUnknown* self = static_cast<IShellFolder*>(this);

@@ -16,6 +16,14 @@
 
 namespace emberbox::shell {
 
+class TEmberboxFolder;
+
+// Makes the bin's view object for `folder` with no reference yet, as the IUnknown the folder asks for
+// IID_IShellView; null when none can be made. The view is a layer above the folder, so it installs
+// its maker when the module starts (SetShellViewMaker); the folder keeps the maker for the process.
+using ShellViewMaker = IUnknown* (*)(TEmberboxFolder* folder);
+void SetShellViewMaker(ShellViewMaker maker);
+
 class TEmberboxFolder : public platform::Implements<platform::TComObject, IPersistFolder, IShellFolder> {
  public:
   // The folder class's CLSID. E_POINTER for a null pointer.
@@ -32,8 +40,9 @@ class TEmberboxFolder : public platform::Implements<platform::TComObject, IPersi
   HRESULT BindToObject(LPCITEMIDLIST item, void* bind_context, REFIID riid, void** object) override;
   HRESULT BindToStorage(LPCITEMIDLIST item, void* bind_context, REFIID riid, void** object) override;
   HRESULT CompareIDs(LPARAM lparam, LPCITEMIDLIST a, LPCITEMIDLIST b) override;
-  // IID_IDropTarget: a new drop target of this folder. Every other interface, the shell view
-  // included (the bin has no view object yet): E_NOINTERFACE with *object null.
+  // IID_IShellView: a new view object of this folder, made by the installed view maker (see
+  // SetShellViewMaker; none installed: E_NOINTERFACE). IID_IDropTarget: a new drop target of this
+  // folder. Every other interface: E_NOINTERFACE with *object null.
   HRESULT CreateViewObject(HWND owner, REFIID riid, void** object) override;
   HRESULT GetAttributesOf(UINT count, LPCITEMIDLIST* items, ULONG* attributes) override;
   // IID_IContextMenu: a new bin icon context menu; the items named are not looked at. Every other

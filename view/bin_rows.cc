@@ -265,7 +265,7 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
   return errors->empty();
 }
 
-std::string ShownLocation(const BinRow& row) { return platform::HostFormOfPath(OriginalLocation(row.original_path)); }
+std::string ShownLocation(const BinRow& row) { return ShownOriginalLocation(row.original_path); }
 
 void SortBinRows(std::vector<BinRow>& rows, RowOrder order) {
   if (order == RowOrder::kName) return;  // as read

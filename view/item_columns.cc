@@ -2,11 +2,17 @@
 
 #include <ctime>
 
+#include "platform/files/host_names.h"
+
 namespace emberbox::view {
 
 std::string OriginalLocation(std::string_view original_path) {
   size_t cut = original_path.find_last_of("\\:");
   return cut == std::string_view::npos ? std::string() : std::string(original_path.substr(0, cut + 1));
+}
+
+std::string ShownOriginalLocation(std::string_view original_path) {
+  return platform::HostFormOfPath(OriginalLocation(original_path));
 }
 
 std::int64_t RoundedKilobytes(std::int64_t bytes) {

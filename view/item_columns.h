@@ -21,6 +21,9 @@ namespace emberbox::view {
 // "C:\Docs\" for "C:\Docs\a.txt"; "" when the path has no folder part.
 std::string OriginalLocation(std::string_view original_path);
 
+// The original location as a person names it: with the host's own names (host_names.h).
+std::string ShownOriginalLocation(std::string_view original_path);
+
 // Bytes in whole kilobytes, rounded half to even; 0 becomes 1.
 std::int64_t RoundedKilobytes(std::int64_t bytes);
 

@@ -17,6 +17,7 @@
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
 #include "platform/files/share_lock.h"
+#include "platform/ui/message_box.h"
 
 using namespace emberbox::platform;
 
@@ -72,9 +73,75 @@ int MakeFolders(const std::string& folder, const std::string& root) {
   return 0;
 }
 
+// Copies a file, a link or a whole folder (never following links) to `target`, which must not exist
+// as anything but a file that a file takes the place of. Returns an errno value.
+int CopyTree(const std::string& source, const std::string& target) {
+  struct stat st {};
+  if (lstat(source.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) {
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t length = readlink(source.c_str(), link.data(), link.size());
+    if (length < 0) return errno;
+    link.resize(static_cast<size_t>(length));
+    unlink(target.c_str());
+    return symlink(link.c_str(), target.c_str()) == 0 ? 0 : errno;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (mkdir(target.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST) return errno;
+    DIR* dir = opendir(source.c_str());
+    if (!dir) return errno;
+    std::vector<std::string> children;
+    while (dirent* entry = readdir(dir)) {
+      std::string_view child(entry->d_name);
+      if (child != "." && child != "..") children.emplace_back(child);
+    }
+    closedir(dir);
+    for (const auto& child : children) {
+      if (int error = CopyTree(source + "/" + child, target + "/" + child)) return error;
+    }
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      done += put;
+    }
+    if (error) break;
+  }
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (!error) futimens(out, times);
+  if (close(out) != 0 && !error) error = errno;
+  close(in);
+  if (error) unlink(target.c_str());
+  return error;
+}
+
 class Operation {
  public:
-  explicit Operation(const SHFILEOPSTRUCTA& op) : op_(op) {}
+  explicit Operation(SHFILEOPSTRUCTA& op) : op_(op) {}
 
   int Run() {
     std::vector<std::string> from = SplitList(op_.pFrom);
@@ -92,21 +159,53 @@ class Operation {
           result = Move(from[i], multi ? to[i] : to[0], from.size() > 1 && !multi);
           break;
         }
+        case FO_COPY: {
+          bool multi = op_.fFlags & FOF_MULTIDESTFILES;
+          if (to.empty() || (multi && i >= to.size())) return Fail(DE_INVALIDFILES, from[i], ERROR_INVALID_PARAMETER);
+          result = Copy(from[i], multi ? to[i] : to[0], from.size() > 1 && !multi);
+          break;
+        }
         default:
           return Fail(ERROR_NOT_SUPPORTED, from[i], ERROR_NOT_SUPPORTED);
       }
+      if (result == kDeclined) continue;
       if (result) return result;
     }
     return 0;
   }
 
  private:
+  // An item the replace question was answered No for: it is left, and the operation goes on.
+  static constexpr int kDeclined = -1;
+
+  // Without FOF_NOCONFIRMATION, a file in the way of `host_target` is replaced only when the question
+  // says Yes: kDeclined for No, ERROR_CANCELLED for Cancel (which ends the operation), 0 for Yes or when
+  // nothing is in the way.
+  int ConfirmReplace(const std::string& host_target) {
+    struct stat existing {};
+    if ((op_.fFlags & FOF_NOCONFIRMATION) || lstat(host_target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode)) {
+      return 0;
+    }
+    const std::string name = WindowsNameOf(host_target.substr(host_target.find_last_of('/') + 1));
+    const std::string text = "This folder already contains a file named '" + name +
+                             "'.\r\rWould you like to replace the existing file with this one?";
+    const int answer = MessageBoxA(op_.hwnd, text.c_str(), "Confirm File Replace",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDYES) return 0;
+    if (answer == IDNO) return kDeclined;
+    op_.fAnyOperationsAborted = TRUE;
+    SetLastError(ERROR_CANCELLED);
+    return static_cast<int>(ERROR_CANCELLED);
+  }
+
   int Fail(int code, const std::string& item, DWORD error) {
     SetLastError(error);
     if (!(op_.fFlags & FOF_NOERRORUI)) {
-      std::string verb = op_.wFunc == FO_DELETE ? "delete" : "move";
+      std::string verb = op_.wFunc == FO_DELETE ? "delete" : op_.wFunc == FO_COPY ? "copy" : "move";
       std::string what = item.empty() ? std::string("the items") : BaseName(item);
-      ReportError(op_.wFunc == FO_DELETE ? "Error Deleting File or Folder" : "Error Moving File or Folder",
+      ReportError(op_.wFunc == FO_DELETE ? "Error Deleting File or Folder"
+                  : op_.wFunc == FO_COPY  ? "Error Copying File or Folder"
+                                          : "Error Moving File or Folder",
                   "Cannot " + verb + " " + what + ": " + Win32ErrorMessage(error));
     }
     return code;
@@ -165,11 +264,47 @@ class Operation {
     if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
       return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
     }
+    if (int asked = ConfirmReplace(host_target)) return asked;
     if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     if (rename(source.host.c_str(), host_target.c_str()) != 0) {
       if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
       return FailErrno(errno, item);
     }
+    SetLastError(ERROR_SUCCESS);
+    return 0;
+  }
+
+  // A copy goes where a move would, by the same rules; nothing of the source changes.
+  int Copy(const std::string& item, const std::string& target, bool into_folder) {
+    ResolvedPath source, dest;
+    if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
+    if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
+    if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
+    struct stat source_st {}, dest_st {};
+    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
+    std::string host_target = dest.host;
+    const bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
+                                S_ISDIR(dest_st.st_mode);
+    if (into_folder || dest_is_folder) {
+      if (!dest_is_folder && dest.missing == ERROR_SUCCESS) {
+        return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+      }
+      host_target = dest.host + "/" + source.name;
+    }
+    if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
+      return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+    }
+    if (!IsBelow(host_target, dest.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
+    size_t slash = host_target.find_last_of('/');
+    if (int error = MakeFolders(host_target.substr(0, slash), dest.root)) return FailErrno(error, item);
+    struct stat existing {};
+    if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
+      return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
+    }
+    if (int asked = ConfirmReplace(host_target)) return asked;
+    if (int error = CopyTree(source.host, host_target)) return FailErrno(error, item);
     SetLastError(ERROR_SUCCESS);
     return 0;
   }
@@ -231,7 +366,7 @@ class Operation {
     return Fail(static_cast<int>(code), item, code);
   }
 
-  const SHFILEOPSTRUCTA& op_;
+  SHFILEOPSTRUCTA& op_;
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
-// SHFileOperationA: moving and deleting files and whole folders, as the shell does it.
+// SHFileOperationA: moving, copying and deleting files and whole folders, as the shell does it.
 //
 // A move is a rename(2) inside one host file system: it never copies, so it fails (nonzero) where a
-// rename cannot reach, such as another file system. Missing folders of the target are created; an
-// existing file target is replaced without asking; an existing folder target receives the source
-// inside it. A delete is recursive and final (there is no recycle bin); links are deleted, never
+// rename cannot reach, such as another file system. A copy (FO_COPY) copies files, links (as links) and
+// whole folders, with their permissions and last-write times, to the place a move would take them.
+// Missing folders of the target are created; an existing folder target receives the source inside it.
+// An existing file target is replaced without asking under FOF_NOCONFIRMATION; otherwise the
+// "Confirm File Replace" question (Yes, No the default, Cancel) is asked first: No leaves that item
+// and goes on with the next, Cancel ends the operation (ERROR_CANCELLED, fAnyOperationsAborted set). A delete is recursive and final (there is no recycle bin); links are deleted, never
 // followed. Every failure shows the platform's error message (error_report.h) unless FOF_NOERRORUI is
 // given, and returns a nonzero code.
 #pragma once

@@ -11,6 +11,8 @@
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "testing/held_file.h"
+#include "platform/ui/message_box.h"
+#include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
@@ -122,6 +124,57 @@ TEST_F(ShellFileOperationTest, AMoveToANewNameReplacesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(machine_.Host('C', "Bin/C2")));
   // Only the failures that are no taken name are told.
   EXPECT_EQ(reports_.size(), 2u);
+}
+
+TEST_F(ShellFileOperationTest, CopiesFilesLinksAndWholeFoldersLeavingTheSource) {
+  symlink("a.txt", machine_.Host('C', "Docs/Sub/link").c_str());
+  EXPECT_EQ(RunOp(FO_COPY, "C:\\Docs", "C:\\Copy"), 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Copy/a.txt")), "a");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Copy/Sub/b.txt")), "b");
+  char link[16] = {};
+  EXPECT_EQ(readlink(machine_.Host('C', "Copy/Sub/link").c_str(), link, sizeof link - 1), 5);
+  EXPECT_STREQ(link, "a.txt");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Docs/a.txt")), "a");
+  // Into an existing folder, under its own name; never into itself.
+  EXPECT_EQ(RunOp(FO_COPY, "C:\\Docs\\a.txt", "C:\\Copy\\Sub"), 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Copy/Sub/a.txt")), "a");
+  EXPECT_EQ(RunOp(FO_COPY, "C:\\Docs", "C:\\Docs\\Sub"), DE_DESTSUBTREE);
+}
+
+// Without FOF_NOCONFIRMATION a file in the way is replaced only after Yes; No leaves that item and goes
+// on, Cancel ends the operation.
+TEST_F(ShellFileOperationTest, AFileInTheWayIsReplacedOnlyAfterTheQuestion) {
+  testing::ScriptedUi ui;
+  MakeHostFolders(machine_.Host('C', "To"));
+  WriteHostFile(machine_.Host('C', "To/a.txt"), "old a");
+  WriteHostFile(machine_.Host('C', "To/b.txt"), "old b");
+  WriteHostFile(machine_.Host('C', "Docs/b.txt"), "b");
+  WriteHostFile(machine_.Host('C', "Docs/c.txt"), "c");
+  const auto run = [](UINT func, const std::string& from) {
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = func;
+    op.pFrom = from.c_str();
+    op.pTo = "C:\\To\0";
+    op.fFlags = FOF_SILENT;
+    return SHFileOperationA(&op);
+  };
+  const std::string three = std::string("C:\\Docs\\a.txt") + '\0' + "C:\\Docs\\b.txt" + '\0' + "C:\\Docs\\c.txt" + '\0';
+  ui->Answer(IDNO);
+  ui->Answer(IDYES);
+  EXPECT_EQ(run(FO_MOVE, three), 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "To/a.txt")), "old a");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Docs/a.txt")), "a");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "To/b.txt")), "b");
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "To/c.txt")), "c");
+  ASSERT_EQ(ui->Events("message").size(), 2u);
+  EXPECT_EQ(ui->Events("message")[0].form, "Confirm File Replace");
+  EXPECT_NE(ui->Events("message")[0].text.find("'a.txt'"), std::string::npos);
+
+  // Cancel ends it; with no answer the default, No, keeps the file.
+  ui->Answer(IDCANCEL);
+  EXPECT_EQ(run(FO_COPY, std::string("C:\\Docs\\a.txt") + '\0'), static_cast<int>(ERROR_CANCELLED));
+  EXPECT_EQ(run(FO_COPY, std::string("C:\\Docs\\a.txt") + '\0'), 0);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "To/a.txt")), "old a");
 }
 
 TEST_F(ShellFileOperationTest, DeletesRecursivelyWithoutFollowingLinks) {

@@ -314,7 +314,8 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
 
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
   std::lock_guard guard(lock);
-  Menu* found = Find(menu);
+  // By command, the range lies in the menu (or submenu, depth first) that holds item `first`.
+  Menu* found = (flags & MF_BYPOSITION) ? Find(menu) : ByCommand(menu, first).menu;
   if (!found || first > last || check < first || check > last) return FALSE;
   std::vector<Item*> range;
   Item* checked = nullptr;

@@ -129,7 +129,8 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 // 0xFFFFFFFF when there is no such item.
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 // Of the items from `first` to `last` (by command or by position, as `flags` say), checks `check` with
-// a radio mark and clears the others. FALSE when `check` is not among them.
+// a radio mark and clears the others. By command, the items are those of the menu or submenu (found
+// depth first) that holds item `first`. FALSE when `check` is not among them.
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);
 
 namespace emberbox::platform {

@@ -109,4 +109,15 @@ TEST(Menus, StatesChangeAndTellWhatTheyWere) {
   DestroyMenu(menu);
 }
 
+TEST(Menus, RadioMarksByCommandReachIntoSubmenus) {
+  HMENU bar = CreateMenu();
+  HMENU view = CreatePopupMenu();
+  for (UINT id : {22u, 23u, 24u}) AppendMenuA(view, MF_STRING, id, ("Item " + std::to_string(id)).c_str());
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  EXPECT_TRUE(CheckMenuRadioItem(bar, 22, 24, 23, MF_BYCOMMAND));
+  EXPECT_EQ(Walk(view), (std::vector<std::string>{"Item 22:22", "Item 23:23c", "Item 24:24"}));
+  EXPECT_FALSE(CheckMenuRadioItem(bar, 30, 32, 31, MF_BYCOMMAND));  // no such items
+  DestroyMenu(bar);
+}
+
 }  // namespace

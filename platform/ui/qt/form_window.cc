@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QResizeEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
@@ -11,7 +13,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTimer>
+
+#include "platform/ui/qt/list_view_widget.h"
 
 #include "platform/files/host_names.h"
 #include "platform/ui/qt/icons.h"
@@ -48,6 +52,36 @@ double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
 
 int FormWindow::Scaled(int value) const { return static_cast<int>(value * scale_ + 0.5); }
 
+void FormWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!hosted_ || detached_) return;
+  // What covers all the form's controls (a list aligned to the client area) covers the form at any size.
+  int right = 0, bottom = 0;
+  for (const auto& child : form_.children()) {
+    right = std::max(right, child->bounds.left + child->bounds.width);
+    bottom = std::max(bottom, child->bounds.top + child->bounds.height);
+  }
+  for (const auto& child : form_.children()) {
+    const Bounds& b = child->bounds;
+    if (b.left > 0 || b.top > 0 || b.width <= 0 || b.height <= 0 || b.left + b.width < right ||
+        b.top + b.height < bottom) {
+      continue;
+    }
+    if (QWidget* widget = WidgetOf(*child)) widget->setGeometry(rect());
+  }
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Resize && !detached_) FillHost();
+  return false;
+}
+
+void FormWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (detached_ || !*form_.popup_menu) return;
+  Control* menu = form_.Find(form_.popup_menu);
+  if (menu && menu->kind() == ControlKind::kPopupMenu) menu->Popup(event->globalPos().x(), event->globalPos().y());
+}
+
 FormWindow::FormWindow(Form& form, QWidget* parent) : QDialog(parent), form_(form) {
   // The layouts were drawn for a font 13 pixels high; captions must fit their places.
   const QFontMetricsF metrics(QApplication::font());
@@ -60,6 +94,54 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QDialog(parent), form_(for
   const int width = Scaled(form.bounds.width), height = Scaled(form.bounds.height);
   setFixedSize(used.right() >= width ? used.right() + Scaled(12) : width,
                used.bottom() >= height ? used.bottom() + Scaled(8) : height);
+  StartTimers(form);
+}
+
+FormWindow::FormWindow(Form& form, QWidget* host, bool hosted)
+    : QDialog(host), form_(form), hosted_(hosted), host_(host) {
+  // A dialog is a window whatever flags it is made with; a hosted one is made a plain child after.
+  if (hosted) setWindowFlags(Qt::Widget);
+  setObjectName(QString::fromStdString(form.name()));
+  setWindowTitle(Text(form.caption()));
+  AddChildren(form, this);
+  StartTimers(form);
+  if (host) {
+    host->installEventFilter(this);
+    FillHost();
+  }
+}
+
+void FormWindow::FillHost() {
+  if (!host_) return;
+  setGeometry(host_->rect());
+}
+
+void FormWindow::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  updating_ = true;
+  if (host_) host_->removeEventFilter(this);
+  for (auto& [control, timer] : timers_) timer->stop();
+  for (auto& [control, widget] : widgets_) {
+    if (auto* list = dynamic_cast<ListViewWidget*>(widget)) list->Detach();
+  }
+}
+
+void FormWindow::StartTimers(Control& parent) {
+  for (const auto& child : parent.children()) {
+    if (child->kind() == ControlKind::kTimer) {
+      auto* timer = new QTimer(this);
+      timer->setObjectName(QString::fromStdString(child->name()));
+      timer->setInterval(std::max(1, child->interval));
+      Control* control = child.get();
+      connect(timer, &QTimer::timeout, this, [this, control] {
+        if (!detached_) control->Tick();
+      });
+      timers_[control] = timer;
+      if (control->enabled()) timer->start();
+    }
+    StartTimers(*child);
+  }
 }
 
 void FormWindow::AddChildren(Control& parent, QWidget* on) {
@@ -142,12 +224,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       widget = bar;
       break;
     }
-    case ControlKind::kListView: {
-      auto* list = new QTreeWidget(on);
-      list->setRootIsDecorated(false);
-      widget = list;
-      break;
-    }
+    case ControlKind::kListView: widget = new ListViewWidget(AsListView(control), on); break;
     case ControlKind::kPageControl: {
       auto* tabs = new QTabWidget(on);
       connect(tabs, &QTabWidget::currentChanged, this, [this, &control, tabs](int index) {
@@ -193,13 +270,35 @@ QWidget* FormWindow::WidgetOf(const Control& control) const {
 }
 
 void FormWindow::Update(Control& control, Property property) {
+  if (detached_) return;
   if (&control == &form_) {
     if (property == Property::kCaption) setWindowTitle(Text(form_.caption()));
     if (property == Property::kRepaint) repaint();
+    if (property == Property::kBounds && hosted_) {
+      const Bounds& b = form_.bounds;
+      setGeometry(b.left, b.top, b.width, b.height);
+    }
+    return;
+  }
+  if (auto timer = timers_.find(&control); timer != timers_.end()) {
+    if (control.enabled()) {
+      timer->second->setInterval(std::max(1, control.interval));
+      timer->second->start();
+    } else {
+      timer->second->stop();
+    }
     return;
   }
   QWidget* widget = WidgetOf(control);
   if (!widget) return;
+  if (auto* list = dynamic_cast<ListViewWidget*>(widget)) {
+    switch (property) {
+      case Property::kItems: list->Refill(); return;
+      case Property::kSelection: list->SyncSelection(); return;
+      case Property::kViewStyle: list->ShowStyle(); return;
+      default: break;
+    }
+  }
   updating_ = true;
   switch (property) {
     case Property::kCaption:
@@ -243,7 +342,7 @@ void FormWindow::Update(Control& control, Property property) {
         label->setPixmap(IconFor(control.picture()).pixmap(side, side));
       }
       break;
-    case Property::kBounds:
+    case Property::kBounds: Place(control, widget); break;
     case Property::kItems:
     case Property::kSelection:
     case Property::kViewStyle: break;  // list views and hosted forms: drawn elsewhere
@@ -252,6 +351,7 @@ void FormWindow::Update(Control& control, Property property) {
 }
 
 void FormWindow::Clicked(Control& control) {
+  if (detached_) return;
   control.Click();
   if (form_.modal() && form_.result() != mrNone) done(form_.result());
 }

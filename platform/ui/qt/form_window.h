@@ -1,19 +1,35 @@
 // A form of the window library as a Qt dialog: each control a widget at its place (scaled to the
 // font the dialog is drawn in, so that captions fit), kept in step with the form both ways: a change
 // to a control is drawn at once (Update), and a person's clicks, ticks and slides reach the control
-// (Click, SetChecked, SetPosition), which may end a modal showing.
+// (Click, SetChecked, SetPosition), which may end a modal showing. List views are ListViewWidgets;
+// the timers of the form run as QTimers while it is shown and enabled; a right click on the form's
+// background opens its pop-up menu.
+//
+// A hosted form (Form::host_window) is drawn inside a host widget as its child, in the host's pixels:
+// it fills the host and follows its size (and the form's own place, kBounds), and a control that
+// covers all the others from the top left corner (a list aligned to the client area) stretches with it.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <map>
 
 #include "platform/ui/control.h"
+
+class QTimer;
 
 namespace emberbox::platform::ui::qt {
 
 class FormWindow : public QDialog {
  public:
   explicit FormWindow(Form& form, QWidget* parent = nullptr);
+  // A hosted form, drawn inside `host`.
+  FormWindow(Form& form, QWidget* host, bool hosted);
+
+  bool hosted() const { return hosted_; }
+  // Cuts the window off from its form, which may go before the window does (deleteLater): nothing
+  // it draws or is clicked reaches the form any more.
+  void Detach();
 
   Form& form() { return form_; }
   // The widget that shows `control`; null for one with no widget (a timer, a menu).
@@ -27,6 +43,9 @@ class FormWindow : public QDialog {
  protected:
   void reject() override;  // Escape and the window's close button
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AddChildren(Control& parent, QWidget* on);
@@ -34,11 +53,17 @@ class FormWindow : public QDialog {
   void Place(Control& control, QWidget* widget);
   void Clicked(Control& control);
   int Scaled(int value) const;
+  void StartTimers(Control& parent);
+  void FillHost();
 
   Form& form_;
   std::map<const Control*, QWidget*> widgets_;
+  std::map<const Control*, QTimer*> timers_;
   double scale_ = 1.0;
   bool updating_ = false;  // a change drawn from the form is not handed back to it
+  bool hosted_ = false;
+  bool detached_ = false;
+  QPointer<QWidget> host_;
 };
 
 }  // namespace emberbox::platform::ui::qt

@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/qt/qt_drag.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,7 +8,11 @@
 
 #include "platform/files/host_names.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt/key_state.h"
+#include "platform/ui/qt/list_view_widget.h"
+#include "platform/ui/qt/popup_menu.h"
 #include "platform/ui/qt/window_serving.h"
+#include "platform/windows/window_places.h"
 
 namespace emberbox::platform::ui::qt {
 
@@ -41,16 +46,59 @@ QMessageBox::Icon BoxIcon(UINT type) {
   }
 }
 
+std::map<HWND, QPointer<QWidget>>& HostWidgets() {
+  static std::map<HWND, QPointer<QWidget>> widgets;
+  return widgets;
+}
+
 }  // namespace
 
-QtBackend::QtBackend() = default;
+void SetHostWidget(HWND window, QWidget* widget) {
+  if (widget) {
+    HostWidgets()[window] = widget;
+  } else {
+    HostWidgets().erase(window);
+  }
+}
+
+QWidget* HostWidget(HWND window) {
+  // A child window of a registered window is drawn in the same widget.
+  for (HWND at = window; at; at = GetParent(at)) {
+    auto it = HostWidgets().find(at);
+    if (it != HostWidgets().end()) return it->second.data();
+  }
+  return nullptr;
+}
+
+namespace {
+
+// A window's top left corner on the screen: that of the widget drawing it (or its nearest parent).
+bool WidgetOrigin(HWND window, LONG* x, LONG* y) {
+  QWidget* widget = HostWidget(window);
+  if (!widget) return false;
+  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+  *x = origin.x();
+  *y = origin.y();
+  return true;
+}
+
+}  // namespace
+
+QtBackend::QtBackend() {
+  InstallQtKeyState();
+  InstallQtDragBackend();
+  SetWindowOriginSource(WidgetOrigin);
+}
 
 QtBackend::~QtBackend() {
+  RemoveQtDragBackend();
   for (auto& [form, shown] : shown_) {
+    if (shown.window) shown.window->Detach();
     if (shown.handle) DestroyWindow(shown.handle);
     delete shown.window.data();
   }
   if (hour_glass_) QApplication::restoreOverrideCursor();
+  SetWindowOriginSource(nullptr);
 }
 
 int QtBackend::MessageBox(const MessageBoxRequest& request) {
@@ -79,9 +127,13 @@ int QtBackend::MessageBox(const MessageBoxRequest& request) {
 }
 
 void QtBackend::Open(Form& form) {
+  Shown& shown = shown_[&form];
+  if (QWidget* host = form.host_window() ? HostWidget(static_cast<HWND>(form.host_window())) : nullptr) {
+    shown.window = new FormWindow(form, host, true);
+    return;
+  }
   // No parent: a window that goes while this one shows must not take it along.
   auto* window = new FormWindow(form);
-  Shown& shown = shown_[&form];
   shown.window = window;
   shown.handle = CreateQtWindow(form.name(), form.caption(), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
 }
@@ -91,6 +143,7 @@ void QtBackend::Close(Form& form) {
   if (it == shown_.end()) return;
   if (it->second.handle) DestroyWindow(it->second.handle);
   if (FormWindow* window = it->second.window) {
+    window->Detach();
     window->hide();
     window->deleteLater();
   }
@@ -102,6 +155,7 @@ void QtBackend::FormShown(Form& form) {
   FormWindow* window = WindowOf(form);
   window->setModal(false);
   window->show();
+  if (window->hosted()) return;
   window->raise();
   if (on_dialog_shown) on_dialog_shown(*window);
 }
@@ -134,6 +188,15 @@ void QtBackend::SetCursor(Cursor cursor) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+Control* QtBackend::TrackPopupMenu(Control& menu, int x, int y) { return TrackPopupControl(menu, QPoint(x, y)); }
+
+int QtBackend::ListItemAt(ListView& list, int x, int y) {
+  Form* form = list.form();
+  FormWindow* window = form ? WindowOf(*form) : nullptr;
+  auto* widget = window ? dynamic_cast<ListViewWidget*>(window->WidgetOf(list)) : nullptr;
+  return widget ? widget->RowAt(x, y) : -1;
 }
 
 FormWindow* QtBackend::WindowOf(const Form& form) const {

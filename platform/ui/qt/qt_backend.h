@@ -5,6 +5,12 @@
 // form (the progress window) is a window of its own, and ProcessMessages lets the event loop handle
 // what is pending while the caller works. Each shown form is also a top-level window of the machine
 // (windows.h), its class the form's name and its title its caption, so other processes find it.
+//
+// A hosted form (Form::SetHostWindow) is no window of its own and none of the machine: it is drawn
+// inside the widget registered for its host window (SetHostWidget), filling it. Pop-up menus are Qt
+// menus (popup_menu.h); the timers of shown forms run on the event loop. While the backend is
+// installed, GetKeyState reads the keyboard through Qt (key_state.h), and DoDragDrop runs real drags of
+// the toolkit (qt_drag.h).
 #pragma once
 
 #include <QPointer>
@@ -28,6 +34,8 @@ class QtBackend : public Backend {
   void ControlChanged(Control& control, Property property) override;
   void ProcessMessages() override;
   void SetCursor(Cursor cursor) override;
+  Control* TrackPopupMenu(Control& menu, int x, int y) override;
+  int ListItemAt(ListView& list, int x, int y) override;
 
   // The window that shows `form` while it is shown; null otherwise.
   FormWindow* WindowOf(const Form& form) const;
@@ -47,5 +55,12 @@ class QtBackend : public Backend {
   std::map<const Form*, Shown> shown_;
   bool hour_glass_ = false;
 };
+
+// Registers `widget` as the one that draws window `window` (a window of this process): forms hosted
+// in the window, or in a child window of it, are drawn inside the widget, and MapWindowPoints places
+// the window (and its children) where the widget is. A null widget forgets the window. A form hosted
+// in a window with no widget is drawn as a window of its own.
+void SetHostWidget(HWND window, QWidget* widget);
+QWidget* HostWidget(HWND window);
 
 }  // namespace emberbox::platform::ui::qt

@@ -1,0 +1,77 @@
+#include "platform/ui/qt/popup_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFont>
+#include <QMenu>
+#include <QTimer>
+#include <map>
+
+#include "platform/ui/qt/qt_menu.h"
+
+namespace emberbox::platform::ui::qt {
+
+namespace {
+constexpr char kItemProperty[] = "emberboxMenuItem";
+}  // namespace
+
+void FillPopupMenu(Control& menu, QMenu& into) {
+  std::map<int, QActionGroup*> groups;
+  for (const auto& child : menu.children()) {
+    Control& item = *child;
+    if (item.kind() != ControlKind::kMenuItem || !item.visible()) continue;
+    if (item.caption() == "-") {
+      into.addSeparator();
+      continue;
+    }
+    QString text = QString::fromStdString(item.caption());
+    if (*item.shortcut) text += QLatin1Char('\t') + QString::fromUtf8(item.shortcut);
+    QAction* action;
+    if (!item.children().empty()) {
+      auto* sub = new QMenu(text, &into);
+      FillPopupMenu(item, *sub);
+      action = into.addMenu(sub);
+    } else {
+      action = into.addAction(text);
+      action->setProperty(kItemProperty, QVariant::fromValue(static_cast<void*>(&item)));
+    }
+    if (item.radio_item) {
+      QActionGroup*& group = groups[item.group_index];
+      if (!group) group = new QActionGroup(&into);
+      group->addAction(action);
+    }
+    action->setCheckable(item.radio_item || item.checked());
+    action->setChecked(item.checked());
+    action->setEnabled(item.enabled());
+    if (item.is_default) {
+      QFont font = action->font();
+      font.setBold(true);
+      action->setFont(font);
+    }
+  }
+}
+
+Control* TrackPopupControl(Control& menu, QPoint where) {
+  QMenu shown;
+  shown.setObjectName(QString::fromStdString(menu.name()));
+  FillPopupMenu(menu, shown);
+  if (shown.isEmpty()) return nullptr;
+  Control* chosen = nullptr;
+  for (QAction* action : shown.findChildren<QAction*>()) {
+    auto* item = static_cast<Control*>(action->property(kItemProperty).value<void*>());
+    if (!item) continue;
+    QObject::connect(action, &QAction::triggered, &shown, [&chosen, &shown, item] {
+      chosen = item;
+      shown.close();
+    });
+  }
+  if (OnQtMenuShown()) {
+    QTimer::singleShot(0, &shown, [&shown] {
+      if (OnQtMenuShown()) OnQtMenuShown()(shown);
+    });
+  }
+  shown.exec(where);
+  return chosen;
+}
+
+}  // namespace emberbox::platform::ui::qt

@@ -1,0 +1,35 @@
+// When a press and a move on the bin's item list start a drag: the list's mouse handlers hand their
+// events here and start the drag (TDragInterface::StartDragOut) when MouseMove says so.
+//
+//   idle --left press on an item--> armed --move of more than 3 pixels either way--> drag (idle again)
+// A release or a double click returns to idle; after a double click the next press arms nothing, so a
+// double click never leaves a drag armed. No toolkit: the handlers pass plain values.
+#pragma once
+
+namespace emberbox::restore {
+
+enum class MouseButton { kLeft, kRight, kMiddle };
+
+class ListDragState {
+ public:
+  // A press at (x, y); `on_item` when an item of the list lies under the point.
+  void MouseDown(MouseButton button, bool on_item, int x, int y);
+  // A move to (x, y): true when a drag is to start now (armed, and more than 3 pixels from the press
+  // horizontally or vertically); it disarms.
+  bool MouseMove(int x, int y);
+  void MouseUp() { armed_ = false; }
+  void DoubleClick() {
+    armed_ = false;
+    skip_next_press_ = true;
+  }
+
+  bool armed() const { return armed_; }
+
+ private:
+  bool armed_ = false;
+  bool skip_next_press_ = false;
+  int press_x_ = 0;
+  int press_y_ = 0;
+};
+
+}  // namespace emberbox::restore

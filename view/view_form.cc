@@ -1,0 +1,369 @@
+#include "view/view_form.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/com/task_allocator.h"
+#include "platform/files/find_file.h"
+#include "platform/files/file_time.h"
+#include "platform/files/host_names.h"
+#include "platform/ui/property_sheet.h"
+#include "restore/bin_icon.h"
+#include "restore/restore_items.h"
+#include "shred/view_shred.h"
+#include "store/file_services.h"
+#include "store/index_file.h"
+#include "view/emberbox_view.h"
+#include "view/item_columns.h"
+#include "view/status_texts.h"
+
+namespace emberbox::view {
+
+namespace {
+
+using namespace platform::ui;
+using enum platform::ui::ControlKind;
+
+constexpr ControlProperties kRadio{.radio_item = true, .group_index = 1};
+
+constexpr ControlLayout kViewItems[] = {
+    {kMenuItem, "Largeicons1", {}, "La&rge icons", kRadio},
+    {kMenuItem, "smallicons1", {}, "S&mall icons", kRadio},
+    {kMenuItem, "list1", {}, "&List", kRadio},
+    {kMenuItem, "report1", {}, "&Details", kRadio},
+};
+
+// A caption of "-" makes a separator.
+constexpr ControlLayout kItemMenu[] = {
+    {kMenuItem, "View1", {}, "&View", {}, kViewItems},
+    {kMenuItem, "N2", {}, "-"},
+    {kMenuItem, "Shred1", {}, "Emberize &selected", {.shortcut = "Del"}},
+    {kMenuItem, "EmptyEmberbox1", {}, "Emberize &all"},
+    {kMenuItem, "N1", {}, "-"},
+    {kMenuItem, "Restore1", {}, "R&estore"},
+    {kMenuItem, "N3", {}, "-"},
+    {kMenuItem, "Properties1", {}, "P&roperties...", {.is_default = true}},
+};
+
+constexpr ControlLayout kViewsMenu[] = {
+    {kMenuItem, "L1", {}, "La&rge icons", kRadio},
+    {kMenuItem, "S1", {}, "S&mall icons", kRadio},
+    {kMenuItem, "L2", {}, "&List", kRadio},
+    {kMenuItem, "R2", {}, "&Report", kRadio},
+};
+
+constexpr ControlLayout kControls[] = {
+    {kListView, "LVShred", {0, 0, 464, 234}, "", {.popup_menu = "PM", .multi_select = true, .sort_by_caption = true}},
+    {kPopupMenu, "PM", {}, "", {}, kItemMenu},
+    {kPopupMenu, "PMView", {}, "", {}, kViewsMenu},
+    {kTimer, "Timer1", {}, "", {.interval = 1000}},
+};
+
+constexpr FormLayout kLayout{"TView", "", 464, 234, kControls};
+
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_CLOSE = 0x0010;
+
+
+
+// Checks `item` and clears the other radio items of its menu.
+void CheckRadio(Control& item) {
+  for (const auto& sibling : item.parent()->children()) {
+    if (sibling->radio_item && sibling->group_index == item.group_index) sibling->SetChecked(sibling.get() == &item);
+  }
+}
+
+// What a list item's data holds: the item's record, first, and its file's bytes.
+struct ListedRecord {
+  store::TShredItem record;
+  std::int64_t bytes;
+};
+
+// The date column of a stored file: its last-write time as an MS-DOS date and time, read without
+// time-zone conversion ("" when it does not convert); and its bytes. False when it cannot be found.
+bool LookUpStoredFile(const char* stored_path, std::string* date, std::int64_t* bytes) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(stored_path, &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  *bytes = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+  WORD dos_date, dos_time;
+  if (FileTimeToDosDateTime(&data.ftLastWriteTime, &dos_date, &dos_time)) {
+    *date = ShortDateTimeText(SplitDosDateTime(dos_date, dos_time));
+  }
+  return true;
+}
+
+std::string Field(const char (&field)[260]) { return std::string(field, strnlen(field, sizeof field)); }
+
+}  // namespace
+
+TView::TView(TEmberboxView* view, IShellBrowser* browser, HWND parent)
+    : Form(kLayout),
+      LVShred(AsListView((*this)["LVShred"])),
+      PM((*this)["PM"]),
+      PMView((*this)["PMView"]),
+      Timer1((*this)["Timer1"]),
+      Largeicons1((*this)["Largeicons1"]),
+      smallicons1((*this)["smallicons1"]),
+      list1((*this)["list1"]),
+      report1((*this)["report1"]),
+      Shred1((*this)["Shred1"]),
+      EmptyEmberbox1((*this)["EmptyEmberbox1"]),
+      Restore1((*this)["Restore1"]),
+      Properties1((*this)["Properties1"]),
+      L1((*this)["L1"]),
+      S1((*this)["S1"]),
+      L2((*this)["L2"]),
+      R2((*this)["R2"]),
+      browser_(browser),
+      view_(view) {
+  browser_->AddRef();
+  view_->AddRef();
+  LVShred.SetColumns({{"Name", 125}, {"Original location", 150}, {"Date Deleted", 130}, {"Type", 100},
+                      {"Size", 40, true}});
+  report1.SetChecked(true);
+  Timer1.SetEnabled(false);
+
+  LVShred.OnSelectItem = [this](ListView& list, int index, bool selected) {
+    LVShredSelectItem(&list.items()[static_cast<size_t>(index)], selected);
+  };
+  LVShred.OnDblClick = [this](ListView&) { LVShredDblClick(); };
+  LVShred.OnResize = [this](ListView&) { LVShredResize(); };
+  LVShred.OnMouseDown = [this](ListView&, const MouseEvent& e) { LVShredMouseDown(e); };
+  LVShred.OnMouseMove = [this](ListView&, const MouseEvent& e) { LVShredMouseMove(e); };
+  LVShred.OnMouseUp = [this](ListView&, const MouseEvent& e) { LVShredMouseUp(e); };
+  PM.OnPopup = [this](Control&) { PMPopup(); };
+  Largeicons1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kIcon); };
+  smallicons1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kSmallIcon); };
+  list1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kList); };
+  report1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kReport); };
+  L1.OnClick = [this](Control&) { SetStyle(ViewStyle::kIcon); };
+  S1.OnClick = [this](Control&) { SetStyle(ViewStyle::kSmallIcon); };
+  L2.OnClick = [this](Control&) { SetStyle(ViewStyle::kList); };
+  R2.OnClick = [this](Control&) { SetStyle(ViewStyle::kReport); };
+  Shred1.OnClick = [this](Control&) { Shred1Click(); };
+  EmptyEmberbox1.OnClick = [this](Control&) { EmptyEmberbox1Click(); };
+  Restore1.OnClick = [this](Control&) { Restore1Click(); };
+  Properties1.OnClick = [this](Control&) { Properties1Click(); };
+  Timer1.OnTimer = [this](Control&) { Timer1Timer(); };
+
+  window_ = platform::CreateChildWindow(parent, [this](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+    return WndProc(message, wparam, lparam);
+  });
+  if (window_) SetHostWindow(window_);
+}
+
+TView::~TView() {
+  destroying_ = true;
+  Hide();
+  if (window_) DestroyWindow(window_);
+  LVShred.OnSelectItem = nullptr;
+  toolbar_window = nullptr;
+  browser_->Release();
+  view_->Release();
+}
+
+const store::TShredItem& TView::ItemOf(const ListItem& item) {
+  return static_cast<const ListedRecord*>(item.data.get())->record;
+}
+
+std::int64_t TView::BytesOf(const ListItem& item) { return static_cast<const ListedRecord*>(item.data.get())->bytes; }
+
+std::vector<BinRow> TView::SelectedRows() const {
+  std::vector<BinRow> rows;
+  for (const ListItem& item : LVShred.items()) {
+    if (!item.selected) continue;
+    const store::TShredItem& record = ItemOf(item);
+    BinRow& row = rows.emplace_back();
+    row.name = item.caption;
+    row.original_path = store::TrimPath(Field(record.OriginalPath));
+    row.stored_path = store::TrimPath(Field(record.StoredPath));
+    row.type_name = Field(record.TypeName);
+    row.icon_index = record.IconIndex;
+    row.size = BytesOf(item);
+    row.is_file = row.size >= 0;
+  }
+  return rows;
+}
+
+ViewStyle TView::Style() const { return static_cast<ViewStyle>(LVShred.view_style()); }
+
+void TView::SetStyle(ViewStyle style) { LVShred.SetViewStyle(static_cast<platform::ui::ViewStyle>(style)); }
+
+void TView::FillList(IEnumIDList* enumerator) {
+  if (enumerator) {
+    LVShred.BeginUpdate();
+    LVShred.Clear();
+    sel_count_ = 0;
+    sel_bytes_ = 0;
+    item_count_ = 0;
+    total_bytes_ = 0;
+    try {
+      LPITEMIDLIST id = nullptr;
+      ULONG fetched = 0;
+      while (enumerator->Next(1, &id, &fetched) == S_OK) {
+        // The record's copy comes from the shell's allocator and goes back to it with the item.
+        std::shared_ptr<ListedRecord> listed(static_cast<ListedRecord*>(CoTaskMemAlloc(sizeof(ListedRecord))),
+                                             [](ListedRecord* block) { CoTaskMemFree(block); });
+        const bool read = listed && store::ReadBinItemId(id, &listed->record);
+        CoTaskMemFree(id);
+        if (!read) continue;  // no bin item: nothing to show
+        const store::TShredItem& record = listed->record;
+        ListItem item;
+        item.caption = platform::HostNameOf(Field(record.DisplayName));
+        item.image_index = record.IconIndex;
+        const std::string stored = Field(record.StoredPath);
+        std::string date;
+        listed->bytes = -1;
+        if (store::IsExistingFile(stored.c_str())) {
+          // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
+          if (!LookUpStoredFile(stored.c_str(), &date, &listed->bytes)) listed->bytes = static_cast<std::uint32_t>(record.Size);
+          total_bytes_ += listed->bytes;
+          item.sub_items = {ShownOriginalLocation(Field(record.OriginalPath)), date, Field(record.TypeName),
+                            SizeColumnText(listed->bytes)};
+        } else {
+          item.sub_items = {"", "", Field(record.TypeName), ""};
+        }
+        item.data = std::move(listed);
+        LVShred.AddItem(std::move(item));
+      }
+    } catch (...) {
+      // The items added so far stay.
+    }
+    item_count_ = LVShred.item_count();
+    LVShred.EndUpdate();
+  }
+  LVShredSelectItem(nullptr, false);
+}
+
+void TView::LVShredSelectItem(const ListItem* item, bool selected) {
+  if (destroying_) return;
+  view_->RebuildSharedMenu();
+  if (item) {
+    const std::int64_t bytes = BytesOf(*item);
+    const int sign = selected ? 1 : -1;
+    sel_count_ += sign;
+    if (bytes > 0) sel_bytes_ += sign * bytes;
+  }
+  if (sel_count_ < 0) sel_count_ = 0;
+  if (sel_bytes_ < 0) sel_bytes_ = 0;
+  WriteStatus();
+}
+
+void TView::WriteStatus() {
+  const std::string count = CountStatusText(sel_count_, item_count_);
+  const std::string size = SizeStatusText(sel_count_ < 1 ? total_bytes_ : sel_bytes_);
+  browser_->SendControlMsg(FCW_STATUS, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(count.c_str()), nullptr);
+  browser_->SendControlMsg(FCW_STATUS, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(size.c_str()), nullptr);
+}
+
+void TView::FormActivate() {
+  browser_->OnViewWindowActive(view_);
+  LVShred.Resized();
+}
+
+void TView::LVShredDblClick() {
+  Properties1Click();
+  skip_next_press_ = true;  // the press of the double click starts no drag
+}
+
+void TView::LVShredResize() { LVShred.Repaint(); }
+
+void TView::StyleMenuClick(Control& item, ViewStyle style) {
+  SetStyle(style);
+  CheckRadio(item);
+  view_->UpdateViewButtons();
+}
+
+std::vector<std::string> TView::StoredPaths(bool selected_only) const {
+  std::vector<std::string> paths;
+  for (const ListItem& item : LVShred.items()) {
+    if (!selected_only || item.selected) paths.push_back(shred::TrimmedStoredPath(ItemOf(item)));
+  }
+  return paths;
+}
+
+void TView::Shred1Click() {
+  if (LVShred.selected_count() == 0) return;
+  shred::ShredStoredItems(StoredPaths(true));
+}
+
+void TView::EmptyEmberbox1Click() { shred::ShredStoredItems(StoredPaths(false)); }
+
+void TView::Restore1Click() {
+  if (LVShred.selected_count() == 0) return;
+  std::vector<restore::RestoreItem> items;
+  for (const ListItem& item : LVShred.items()) {
+    if (!item.selected) continue;
+    const store::TShredItem& record = ItemOf(item);
+    items.push_back({store::TrimPath(Field(record.OriginalPath)), store::TrimPath(Field(record.StoredPath))});
+  }
+  restore::RestoreItems(items);
+}
+
+namespace {
+PropertiesCommand properties_command = nullptr;
+}  // namespace
+
+void SetPropertiesCommand(PropertiesCommand command) { properties_command = command; }
+
+void TView::Properties1Click() {
+  if (properties_command) properties_command(*this);
+}
+
+void TView::PMPopup() {
+  const bool selection = LVShred.selected_count() > 0;
+  Restore1.SetEnabled(selection);
+  Shred1.SetEnabled(selection);
+  EmptyEmberbox1.SetEnabled(LVShred.item_count() > 0);
+  Properties1.SetEnabled(true);
+  Control* const marks[] = {&Largeicons1, &smallicons1, &list1, &report1};
+  CheckRadio(*marks[static_cast<int>(Style())]);
+}
+
+void TView::Timer1Timer() {
+  Timer1.SetEnabled(false);
+  // A dialog the drop opened (the shell's replace question) is waited for before the index files are
+  // tidied.
+  // The wait is bounded: a dialog left open for good would otherwise hold the browser's thread.
+  if (HWND dialog = FindWindowA("#32770", nullptr)) {
+    for (int waited = 0; IsWindow(dialog) && waited < 600; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  store::CompactIndexFiles();
+  restore::UpdateIcon();
+}
+
+void TView::SettingChanged() {
+  try {
+    view_->Refresh();
+  } catch (...) {
+  }
+}
+
+LRESULT TView::WndProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (destroying_) return 0;
+  if (!closing_) {
+    switch (message) {
+      case WM_NOTIFY: HandleNotify(wparam, reinterpret_cast<NMHDR*>(lparam)); break;
+      case WM_COMMAND: HandleCommand(wparam); break;
+      case WM_INITMENUPOPUP:
+        if (view_->HasSharedMenu()) view_->UpdateMenuStates();
+        break;
+      case WM_MENUSELECT: ShowMenuHelp(static_cast<unsigned>(wparam & 0xFFFF)); break;
+      default: break;
+    }
+  }
+  switch (message) {
+    case WM_SETTINGCHANGE: SettingChanged(); break;
+    case WM_SETFOCUS: FormActivate(); break;
+    case WM_CLOSE: FormClose(); break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace emberbox::view
