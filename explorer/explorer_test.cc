@@ -849,6 +849,35 @@ TEST_F(BinViewTest, ShreddingFromThePopUpMenuEmptiesTheRowsAndTheIcon) {
   EXPECT_FALSE(Item(*window.site().menus().Open(FCIDM_MENU_FILE), "Emberize &all")->isEnabled());
 }
 
+// The view's Properties: the General page of the item selected, the options page with none.
+TEST_F(BinViewTest, PropertiesShowTheSelectedItemOrTheOptions) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  QAbstractItemView& shown = List(window).current();
+  std::vector<std::string> titles, sizes;
+  backend_->on_dialog_shown = [&](QDialog& dialog) {
+    titles.push_back(dialog.windowTitle().toStdString());
+    auto* size = dialog.findChild<QLabel*>("LSize");
+    sizes.push_back(size && size->isVisibleTo(&dialog) ? size->text().toStdString() : "");
+    dialog.reject();
+  };
+  platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
+    if (QAction* properties = Item(menu, "P&roperties...")) properties->trigger();
+  };
+  const QModelIndex report = shown.model()->index(2, 0);
+  shown.selectionModel()->select(report, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QPoint at = shown.visualRect(report).center();
+  QContextMenuEvent on_item(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(shown.viewport(), &on_item);
+  shown.selectionModel()->clearSelection();
+  at = QPoint(5, shown.viewport()->height() - 5);
+  QContextMenuEvent on_nothing(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(shown.viewport(), &on_nothing);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Properties: report.txt", "Properties: Emberbox"}));
+  EXPECT_EQ(sizes.front(), "2 KB (3000 bytes)");
+}
+
 TEST_F(BinViewTest, ASendFromAnotherProcessShowsInTheOpenViewWithinASecond) {
   BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
   window.show();

@@ -7,6 +7,7 @@
 #include "intake/send_to_bin.h"
 #include "intake/transfer_data.h"
 #include "store/class_ids.h"
+#include "module/properties_command.h"
 #include "module/register_extension.h"
 #include "module/shell_classes.h"
 #include "platform/com/com.h"
@@ -48,6 +49,7 @@ __attribute__((constructor)) void Load() {
                                      ThreadingModel::kSingle, CreateEmberboxFolder),
   };
   emberbox::view::InstallShellView();
+  emberbox::module::InstallPropertiesCommand();
   emberbox::intake::RegisterTransferFormats();
   OleInitialize(nullptr);
   emberbox::restore::InitializeDragFramework();
