@@ -45,6 +45,10 @@ expect "the context-menu switch writes the handler keys" 0 "    (Default)    REG
 expect "... and off removes them" 1 "" -- bash -c "'$emberbox' options --context-menu off >/dev/null && '$emberbox' reg query 'HKCR\\*\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' >/dev/null 2>&1"
 expect "--send-to on while the bin is not registered: stored, and no shortcut made" 0 \
   '{"InsertContext":false,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' -- "$emberbox" options --send-to on --json
+expect "the options window needs a display" 1 "" -- env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$emberbox" options --window
+expect "... and is no change of its own" 2 "" -- "$emberbox" options --window --passes 3
+# On a display the window opens and waits for a person (here: until the timeout ends it).
+expect "the options window opens on a display" 124 "" -- timeout 4 env QT_QPA_PLATFORM=offscreen "$emberbox" options --window
 [ -z "$(find "$root" -name Emberbox.lnk)" ] || { echo "FAIL a shortcut to no bin"; failures=$((failures + 1)); }
 expect "a bad DWORD is a usage error" 2 "" -- "$emberbox" reg set 'HKCU\Test' N --type dword --data 0x100000000
 expect "a key without a root is a usage error" 2 "" -- "$emberbox" reg query 'Software\Test'

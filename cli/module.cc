@@ -38,9 +38,11 @@ bool LoadModule(ModuleExports* exports, std::string* error) {
   exports->ExtPreparateData = reinterpret_cast<ExtPreparateDataFunction>(dlsym(module, "ExtPreparateData"));
   exports->ShredAllItems = reinterpret_cast<ShredAllItemsFunction>(dlsym(module, "ShredAllItems"));
   exports->UpdateIcon = reinterpret_cast<UpdateIconFunction>(dlsym(module, "UpdateIcon"));
+  exports->ShowEmberboxProps = reinterpret_cast<ShowEmberboxPropsFunction>(dlsym(module, "ShowEmberboxProps"));
   exports->DllRegisterServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(module, "DllRegisterServer"));
   exports->DllUnregisterServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(module, "DllUnregisterServer"));
-  if (!exports->ExtPreparateData || !exports->ShredAllItems || !exports->UpdateIcon || !exports->DllRegisterServer ||
+  if (!exports->ExtPreparateData || !exports->ShredAllItems || !exports->UpdateIcon || !exports->ShowEmberboxProps ||
+      !exports->DllRegisterServer ||
       !exports->DllUnregisterServer) {
     *error = "Emberbox.so lacks one of its exports";
     return false;

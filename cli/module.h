@@ -12,6 +12,7 @@ struct ModuleExports {
   ExtPreparateDataFunction ExtPreparateData = nullptr;
   ShredAllItemsFunction ShredAllItems = nullptr;
   UpdateIconFunction UpdateIcon = nullptr;
+  ShowEmberboxPropsFunction ShowEmberboxProps = nullptr;
   DllRegisterServerFunction DllRegisterServer = nullptr;
   DllRegisterServerFunction DllUnregisterServer = nullptr;
   std::string path;  // the file loaded, as the loader names it

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/module.h"
+#include "cli/options_window.h"
 #include "platform/com/com.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry.h"
@@ -20,6 +22,7 @@ namespace {
 
 struct OptionsArguments {
   bool json = false;
+  bool window = false;
   std::optional<int> passes;
   std::optional<std::string> progress, context_menu, send_to;
 
@@ -91,12 +94,33 @@ int Apply(const OptionsArguments& arguments) {
   return kExitFailure;
 }
 
+// The options window of the library, as the host suite opens it; then the options as it left them.
+int ShowWindow(bool json) {
+  ModuleExports module;
+  std::string error;
+  if (!LoadModule(&module, &error)) {
+    std::cerr << "emberbox: " << error << "\n";
+    return kExitFailure;
+  }
+  const int result = ShowOptionsWindow(module, &error);
+  if (result == 0) {
+    std::cerr << "emberbox: cannot open the options window: " << error << "\n"
+              << "Change the options with --passes, --progress, --context-menu and --send-to instead.\n";
+    return kExitFailure;
+  }
+  if (!json) std::cout << (result == 1 ? "The options window was closed with OK.\n" : "The options window was cancelled.\n");
+  Print(Read(), json);
+  return kExitOk;
+}
+
 }  // namespace
 
 void AddOptionsCommand(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("options", "Show or change the bin's four options");
   auto arguments = std::make_shared<OptionsArguments>();
   cmd->add_flag("--json", arguments->json, "Print the options as one JSON object");
+  auto* window = cmd->add_flag("--window", arguments->window,
+                               "Open the options window (needs a display) and print the options it leaves");
   cmd->add_option("--passes", arguments->passes, "Overwrite passes per file, 1 to 10")
       ->check(CLI::Range(settings::kMinPasses, settings::kMaxPasses))
       ->type_name("N");
@@ -111,10 +135,14 @@ void AddOptionsCommand(CLI::App& app, int& status) {
   cmd->add_option("--send-to", arguments->send_to, "Put Emberbox in the Send To menu")
       ->check(on_off)
       ->type_name("on|off");
+  for (const char* change : {"--passes", "--progress", "--context-menu", "--send-to"}) window->excludes(change);
   cmd->footer(
       "Examples:\n"
       "  emberbox options                          show the options\n"
-      "  emberbox options --passes 7 --progress on  change two, keep the others\n\n"
+      "  emberbox options --passes 7 --progress on  change two, keep the others\n"
+      "  emberbox options --window                 change them in the options window\n\n"
+      "The options window is the one the host suite opens: OK and Apply write all four options and switch\n"
+      "the context-menu entry and the Send To shortcut as its check boxes say.\n"
       "Changing any option works like Apply in the options page: all four are written. The context-menu\n"
       "entry and the Send To shortcut are switched only when --context-menu or --send-to is given. The\n"
       "shortcut points at the bin on the desktop: until the library is registered ('emberbox register')\n"
@@ -123,6 +151,10 @@ void AddOptionsCommand(CLI::App& app, int& status) {
       "options live in the registry\n"
       "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').");
   cmd->callback([&status, arguments] {
+    if (arguments->window) {
+      status = ShowWindow(arguments->json);
+      return;
+    }
     if (arguments->changes()) {
       status = Apply(*arguments);
       if (status != kExitOk) return;

@@ -24,7 +24,7 @@ _emberbox() {
     shred) options="--yes --verify --help" ;;
     empty) options="--yes --passes --fill --keep --progress --no-progress --verify --help" ;;
     status) options="--json --help" ;;
-    options) options="--json --passes --progress --context-menu --send-to --help" ;;
+    options) options="--json --window --passes --progress --context-menu --send-to --help" ;;
     reg) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "query set delete" -- "$cur")); return; }
          options="--type --data --help" ;;
     shell) [ "$COMP_CWORD" -eq 2 ] && { COMPREPLY=($(compgen -W "menu sendto drop" -- "$cur")); return; }

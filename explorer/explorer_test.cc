@@ -50,6 +50,7 @@
 #include "restore/confirm_replace.h"
 #include "restore/drag_interface.h"
 #include "restore/drag_tidy.h"
+#include "settings/settings.h"
 #include "store/bin_folders.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
@@ -666,17 +667,37 @@ TEST_F(ExplorerTest, SendToEmberboxChosenFromTheMenuAsksAndSends) {
   EXPECT_EQ(view::CountBinRows(), 1u);
 }
 
-// Properties of the bin icon: the sheet of its class's property-sheet handlers; while they add no
-// page, a message says so instead of an empty sheet.
-TEST_F(ExplorerTest, PropertiesOfTheBinIconSayWhenThereIsNoPage) {
+// Properties of the bin icon: the sheet of its class's property-sheet handlers, the bin's own options
+// page among them; what is slid there and taken with OK is stored.
+TEST_F(ExplorerTest, PropertiesOfTheBinIconShowItsOptionsPage) {
   ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
   DesktopWindow desktop;
   platform::ui::qt::OnQtMenuShown() = [](QMenu& shown) { shown.actions().back()->trigger(); };
-  AnswerWith("OK");
   const ShellItem bin = TheBin();
+  bool shown = false;
+  backend_->on_dialog_shown = [&](QDialog& sheet) {
+    shown = true;
+    EXPECT_EQ(sheet.windowTitle().toStdString(), bin.name + " Properties");
+    auto* tabs = sheet.findChild<QTabWidget*>("Pages");
+    auto* slider = sheet.findChild<QSlider*>("Trackbar1002");
+    auto* status = sheet.findChild<QLabel*>("Label1003");
+    auto* apply = sheet.findChild<QPushButton*>("BApply");
+    auto* ok = sheet.findChild<QPushButton*>("BOK");
+    ASSERT_TRUE(tabs && slider && status && apply && ok);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "General");
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 10);
+    EXPECT_EQ(slider->value(), 3);
+    EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 3 time(s)");
+    EXPECT_FALSE(apply->isEnabled());
+    slider->setValue(8);
+    EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 8 time(s)");
+    EXPECT_TRUE(apply->isEnabled());
+    ok->click();
+  };
   EXPECT_TRUE(ShowContextMenu(desktop, {bin}, QPoint(5, 5)));
-  EXPECT_EQ(shown_.title, bin.name + " Properties");
-  EXPECT_TRUE(Showed("There are no properties to show for " + bin.name + "."));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(settings::ReadEditorOptions().shred_count, 8);
 }
 
 
@@ -826,6 +847,35 @@ TEST_F(BinViewTest, ShreddingFromThePopUpMenuEmptiesTheRowsAndTheIcon) {
   EXPECT_TRUE(SpinUntil([&] { return Rows(window).empty(); }));
   EXPECT_TRUE(SpinUntil([&] { return BinIcon(desktop).ends_with(",-101"); })) << BinIcon(desktop);
   EXPECT_FALSE(Item(*window.site().menus().Open(FCIDM_MENU_FILE), "Emberize &all")->isEnabled());
+}
+
+// The view's Properties: the General page of the item selected, the options page with none.
+TEST_F(BinViewTest, PropertiesShowTheSelectedItemOrTheOptions) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  QAbstractItemView& shown = List(window).current();
+  std::vector<std::string> titles, sizes;
+  backend_->on_dialog_shown = [&](QDialog& dialog) {
+    titles.push_back(dialog.windowTitle().toStdString());
+    auto* size = dialog.findChild<QLabel*>("LSize");
+    sizes.push_back(size && size->isVisibleTo(&dialog) ? size->text().toStdString() : "");
+    dialog.reject();
+  };
+  platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
+    if (QAction* properties = Item(menu, "P&roperties...")) properties->trigger();
+  };
+  const QModelIndex report = shown.model()->index(2, 0);
+  shown.selectionModel()->select(report, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QPoint at = shown.visualRect(report).center();
+  QContextMenuEvent on_item(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(shown.viewport(), &on_item);
+  shown.selectionModel()->clearSelection();
+  at = QPoint(5, shown.viewport()->height() - 5);
+  QContextMenuEvent on_nothing(QContextMenuEvent::Mouse, at, shown.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(shown.viewport(), &on_nothing);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Properties: report.txt", "Properties: Emberbox"}));
+  EXPECT_EQ(sizes.front(), "2 KB (3000 bytes)");
 }
 
 TEST_F(BinViewTest, ASendFromAnotherProcessShowsInTheOpenViewWithinASecond) {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cli/module.h"
 #include "explorer/browser_window.h"
 #include "explorer/context_menu.h"
 #include "explorer/desktop_window.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/qt/list_view_widget.h"
 #include "platform/ui/qt/qt_menu.h"
 #include "restore/confirm_replace.h"
+#include "settings/properties_window.h"
 #include "shred/progress_form.h"
 
 namespace emberbox::explorer {
@@ -257,6 +259,38 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
   {
     name = "property-sheet";
     ShowSamplePropertySheet();
+  }
+  {
+    // The properties window as the host opens it, from the library (whose mark it shows), and with
+    // its item page as the bin's view fills it for a file.
+    name = "properties-options";
+    cli::ModuleExports module;
+    std::string load_error;
+    if (cli::LoadModule(&module, &load_error)) module.ShowEmberboxProps(nullptr);
+    name = "properties-item";
+    settings::TFMProps window;
+    window.TSEmberbox.SetVisible(false);
+    window.SetActivePage(window.TSGeneral);
+    window.SetCaption("Properties: Quarterly report.doc");
+    window.IIcon.SetPicture("x-office-document");
+    window.LFileName.SetCaption("Quarterly report.doc");
+    for (const auto& [label, text] : {std::pair{"LType", "Word document"}, {"LFolder", "C:\\Documents\\"},
+                                      {"LSize", "24 KB (24576 bytes)"}, {"LMSDOS", "(none available)"},
+                                      {"LCreated", "12/11/26 4:12 PM"}, {"LChanged", "12/11/26 4:12 PM"},
+                                      {"LOpened", "12/12/26 9:03 AM"}}) {
+      window[label].SetCaption(text);
+    }
+    window["Label4"].SetVisible(false);
+    window["LContain"].SetVisible(false);
+    window["CBArchive"].SetChecked(true);
+    window.ShowModal();
+  }
+  {
+    // The bin icon's Properties: the sheet of its registered property-sheet handlers.
+    name = "bin-properties";
+    for (const ShellItem& item : ListDesktop()) {
+      if (IsBin(item)) ShowProperties(item);
+    }
   }
   backend->on_dialog_shown = {};
   {

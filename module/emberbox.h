@@ -35,6 +35,14 @@ unsigned char ShredAllItems(const EmberboxShredOptions* options);
 typedef void (*UpdateIconFunction)(void);
 void UpdateIcon(void);
 
+/* Shows the options window modally: the four options on one page, with OK, Cancel and Apply; Apply
+   and OK store them and switch the context-menu entry and the Send To shortcut as their check boxes
+   say. A host passes NULL (the library's own view passes a window it made). Returns 1 when the
+   window was closed with OK, 2 with Cancel, Escape or its close button. A host without a window
+   backend (see emberbox options --window) gets 2 at once. */
+typedef int32_t (*ShowEmberboxPropsFunction)(void* window);
+int32_t ShowEmberboxProps(void* window);
+
 /* The library is also an in-process COM server (DllGetClassObject and DllCanUnloadNow are COM's to
    call). What a registration tool calls: DllRegisterServer writes the registration of the library's
    classes and type library, switches the context-menu entry and the Send To shortcut on and brings the

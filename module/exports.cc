@@ -7,12 +7,14 @@
 #include "intake/send_to_bin.h"
 #include "intake/transfer_data.h"
 #include "store/class_ids.h"
+#include "module/properties_command.h"
 #include "module/register_extension.h"
 #include "module/shell_classes.h"
 #include "platform/com/com.h"
 #include "platform/com/com_object.h"
 #include "restore/bin_icon.h"
 #include "restore/gw_drag_source.h"
+#include "settings/properties_window.h"
 #include "shred/shred_all.h"
 #include "view/emberbox_view.h"
 
@@ -47,6 +49,7 @@ __attribute__((constructor)) void Load() {
                                      ThreadingModel::kSingle, CreateEmberboxFolder),
   };
   emberbox::view::InstallShellView();
+  emberbox::module::InstallPropertiesCommand();
   emberbox::intake::RegisterTransferFormats();
   OleInitialize(nullptr);
   emberbox::restore::InitializeDragFramework();
@@ -84,6 +87,14 @@ EMBERBOX_EXPORT void UpdateIcon() {
   try {
     emberbox::restore::UpdateIcon();
   } catch (...) {
+  }
+}
+
+EMBERBOX_EXPORT int32_t ShowEmberboxProps(void* window) {
+  try {
+    return emberbox::settings::ShowEmberboxProps(static_cast<emberbox::settings::TFMProps*>(window));
+  } catch (...) {
+    return emberbox::platform::ui::mrCancel;
   }
 }
 

@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
   ExtPreparateDataFunction send = (ExtPreparateDataFunction)dlsym(module, "ExtPreparateData");
   ShredAllItemsFunction shred_all = (ShredAllItemsFunction)dlsym(module, "ShredAllItems");
   UpdateIconFunction update_icon = (UpdateIconFunction)dlsym(module, "UpdateIcon");
-  CHECK(send && shred_all && update_icon);
+  ShowEmberboxPropsFunction show_props = (ShowEmberboxPropsFunction)dlsym(module, "ShowEmberboxProps");
+  CHECK(send && shred_all && update_icon && show_props);
+  /* This host shows no windows: the options window is cancelled at once. */
+  if (show_props) CHECK(show_props(NULL) == 2);
   if (send && shred_all && update_icon) {
     char buffer[260] = "C:\\report.doc";  /* the rest is NULs: the list's end */
     CHECK(send(buffer, 0, 1) == 0);

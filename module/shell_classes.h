@@ -1,9 +1,6 @@
 // The module's four registered classes, as their factories make them: the bin's namespace folder
 // (TEmberboxFolder), the bin icon's context menu (TEmberboxMenu), the context menu of files and folders
 // (TShredFileMenu) and the bin icon's property sheet page (TEmberboxProp).
-//
-// The property sheet page is still the class's bare shape: it answers QueryInterface for its
-// interfaces and E_NOTIMPL from every method, so that the shell can find, load, create and release it.
 #pragma once
 
 #include "platform/com/com_object.h"

@@ -26,6 +26,7 @@ const char* ControlKindName(ControlKind kind) {
   switch (kind) {
     case ControlKind::kForm: return "form";
     case ControlKind::kPanel: return "panel";
+    case ControlKind::kGroupBox: return "group box";
     case ControlKind::kImage: return "image";
     case ControlKind::kLabel: return "label";
     case ControlKind::kButton: return "button";
@@ -277,8 +278,10 @@ int Form::ShowModal() {
   showing_ = true;
   modal_ = true;
   result_ = mrNone;
+  if (OnShow) OnShow(*this);
   CurrentBackend().RunModal(*this);
   if (result_ == mrNone) result_ = mrCancel;  // a backend that could not ask cancels
+  if (OnClose) OnClose(*this);
   showing_ = false;
   modal_ = false;
   return result_;

@@ -20,6 +20,7 @@ namespace emberbox::platform::ui {
 enum class ControlKind {
   kForm,
   kPanel,
+  kGroupBox,  // a captioned frame around the controls that sit on it
   kImage,
   kLabel,
   kButton,
@@ -77,6 +78,7 @@ struct ControlProperties {
   const char* popup_menu = "";  // the pop-up menu (by name) a right click on the control opens
   bool multi_select = false;    // list views
   bool sort_by_caption = false; // list views: items stand in the order of their captions
+  bool centred = false;         // labels: the caption is centred in the label's width
 };
 
 // One control of a layout, with the controls that sit on it.
@@ -126,7 +128,8 @@ class Control : public ControlProperties {
   int position() const { return position_; }
   void SetMin(int value);
   void SetMax(int value);
-  // A progress bar or slider keeps its position within [min, max].
+  // A progress bar or slider keeps its position within [min, max]. A page control's position is the
+  // index of its active page; a person's choice of a page raises its OnChange (as Slide).
   void SetPosition(int value);
   bool checked() const { return checked_; }
   void SetChecked(bool value);
@@ -281,6 +284,10 @@ class Form : public Control {
   void Show();
   void Hide();
   int ShowModal();
+  // Raised by ShowModal: OnShow once the form counts as showing, before a person sees it; OnClose
+  // when a modal result has ended the showing, before ShowModal returns it.
+  std::function<void(Form& sender)> OnShow;
+  std::function<void(Form& sender)> OnClose;
   // Ends a modal showing with `result`.
   void SetModalResult(int result);
   void Close() { SetModalResult(mrCancel); }

@@ -52,8 +52,23 @@ LRESULT ControlProcedure(Control& control, UINT message, WPARAM wparam, LPARAM l
       return 0;
     case TBM_SETRANGEMIN: control.SetMin(static_cast<int>(lparam)); return 0;
     case TBM_SETRANGEMAX: control.SetMax(static_cast<int>(lparam)); return 0;
+    case WM_SETTEXT: control.SetCaption(lparam ? reinterpret_cast<const char*>(lparam) : ""); return TRUE;
     default: return 0;
   }
+}
+
+// Icons named ",-N" in a template are the page's module's own.
+void ResolveModuleIcons(Control& control, HINSTANCE module) {
+  if (control.kind() == kImage && control.picture().starts_with(",-")) {
+    control.SetPicture(ModulePath(module) + control.picture());
+  }
+  for (const auto& child : control.children()) ResolveModuleIcons(*child, module);
+}
+
+// A page made with PSP_USEREFPARENT holds a count of its parent's while it exists.
+void HoldParent(PROPSHEETPAGEA& page, int by) {
+  if (!(page.dwFlags & PSP_USEREFPARENT) || !page.pcRefParent || (by < 0 && *page.pcRefParent == 0)) return;
+  *page.pcRefParent += by;
 }
 
 class Sheet {
@@ -136,6 +151,7 @@ Sheet::Sheet(const PROPSHEETHEADERA& header, std::vector<PropertySheetPage*> pag
     Page made{pages[i]};
     made.tab = form["Pages"].Add(kTabSheet, "Page" + std::to_string(i + 1), {0, 0, width, height}, title);
     made.tab->AddLayout(pages[i]->layout->controls);
+    ResolveModuleIcons(*made.tab, page.hInstance);
     pages_.push_back(made);
   }
   front_ = std::min<size_t>(header.nStartPage, pages_.size() - 1);
@@ -150,6 +166,7 @@ Sheet::~Sheet() {
     }
     PROPSHEETPAGEA& info = page.made->page();
     if ((info.dwFlags & PSP_USECALLBACK) && info.pfnCallback) info.pfnCallback(nullptr, PSPCB_RELEASE, &info);
+    HoldParent(info, -1);
     delete page.made;
   }
   if (window_) DestroyWindow(window_);
@@ -184,10 +201,12 @@ INT_PTR Sheet::Run() {
       const HWND page_window = page.window;
       const int id = control->id;
       if (control->kind() == kSlider) {
-        control->OnChange = [page_window, item](Control& slider) {
+        control->OnChange = [page_window, item, id](Control& slider) {
           SendMessageA(page_window, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(slider.position())),
                        reinterpret_cast<LPARAM>(item));
           SendMessageA(page_window, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(item));
+          NMHDR released{item, static_cast<UINT_PTR>(id), NM_RELEASEDCAPTURE};
+          SendMessageA(page_window, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&released));
         };
       } else if (control->kind() == kButton || control->kind() == kCheckBox) {
         control->OnClick = [page_window, item, id](Control&) {
@@ -256,6 +275,7 @@ HPROPSHEETPAGE CreatePropertySheetPageA(const PROPSHEETPAGEA* page) {
   if (page->dwSize < sizeof(PROPSHEETPAGEA)) made->page().pcRefParent = nullptr;
   made->page().dwSize = static_cast<DWORD>(made->bytes.size());
   made->layout = layout;
+  HoldParent(made->page(), +1);
   return made;
 }
 
@@ -263,6 +283,7 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
   if (!page) return FALSE;
   PROPSHEETPAGEA& info = page->page();
   if ((info.dwFlags & PSP_USECALLBACK) && info.pfnCallback) info.pfnCallback(nullptr, PSPCB_RELEASE, &info);
+  HoldParent(info, -1);
   delete page;
   return TRUE;
 }

@@ -4,10 +4,12 @@
 // A page is a window (a child of the sheet) and so is each of its controls that has a number, so the
 // page's procedure works as on Win32: it gets WM_INITDIALOG (lParam: the page's PROPSHEETPAGEA), finds
 // its controls with GetDlgItem and sets them with SendMessageA (TBM_SETRANGE, TBM_SETPOS, TBM_GETPOS,
-// BM_SETCHECK, BM_GETCHECK); a person's tick of a check box or press of a button reaches it as
-// WM_COMMAND (BN_CLICKED), a slide of a trackbar as WM_HSCROLL; it tells the sheet of a change with
+// BM_SETCHECK, BM_GETCHECK, WM_SETTEXT); a person's tick of a check box or press of a button reaches it
+// as WM_COMMAND (BN_CLICKED), a slide of a trackbar as WM_HSCROLL followed by the trackbar's WM_NOTIFY
+// (NM_RELEASEDCAPTURE, wParam the trackbar's number); it tells the sheet of a change with
 // PSM_CHANGED (which enables Apply) and answers the sheet's WM_NOTIFY through
-// SetWindowLongPtrA(page, DWLP_MSGRESULT, ...).
+// SetWindowLongPtrA(page, DWLP_MSGRESULT, ...). An icon of a template whose picture is ",-N" is icon
+// resource N of the page's own module.
 //
 // OK sends PSN_KILLACTIVE to the page in front (a nonzero result keeps the sheet open), then PSN_APPLY
 // to every page (PSNRET_INVALID keeps it open), and closes it; Apply does the same and stays; Cancel
@@ -26,6 +28,7 @@ using LPFNPSPCALLBACKA = UINT (*)(HWND, UINT, PROPSHEETPAGEA*);
 using HPROPSHEETPAGE = struct PropertySheetPage*;
 
 constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT BM_GETCHECK = 0x00F0;
@@ -41,6 +44,7 @@ constexpr WORD TB_THUMBPOSITION = 4;
 constexpr WORD TB_ENDTRACK = 8;
 constexpr UINT PSM_CHANGED = WM_USER + 104;
 constexpr UINT PSM_UNCHANGED = WM_USER + 109;
+constexpr UINT NM_RELEASEDCAPTURE = 0U - 16U;
 constexpr UINT PSN_FIRST = 0U - 200U;
 constexpr UINT PSN_SETACTIVE = PSN_FIRST - 0;
 constexpr UINT PSN_KILLACTIVE = PSN_FIRST - 1;
@@ -49,7 +53,7 @@ constexpr UINT PSN_RESET = PSN_FIRST - 3;
 constexpr LONG_PTR PSNRET_NOERROR = 0, PSNRET_INVALID = 1;
 constexpr int DWLP_MSGRESULT = 0;
 constexpr int DWLP_USER = 16;
-constexpr DWORD PSP_DEFAULT = 0, PSP_USETITLE = 0x8, PSP_USECALLBACK = 0x80;
+constexpr DWORD PSP_DEFAULT = 0, PSP_USETITLE = 0x8, PSP_USEREFPARENT = 0x40, PSP_USECALLBACK = 0x80;
 constexpr UINT PSPCB_RELEASE = 1, PSPCB_CREATE = 2;
 constexpr DWORD PSH_DEFAULT = 0, PSH_PROPTITLE = 0x1, PSH_NOAPPLYNOW = 0x80;
 
@@ -79,7 +83,7 @@ struct PROPSHEETPAGEA {
   LPARAM lParam;
   LPFNPSPCALLBACKA pfnCallback;  // with PSP_USECALLBACK: PSPCB_CREATE before the page is made (0
                                  // refuses it), PSPCB_RELEASE when the page is destroyed
-  UINT* pcRefParent;
+  UINT* pcRefParent;  // with PSP_USEREFPARENT: raised by one while the page exists
 };
 
 struct PROPSHEETHEADERA {

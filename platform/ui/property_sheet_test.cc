@@ -32,6 +32,7 @@ struct PageState {
   LONG_PTR refuse_leaving = 0;
   std::vector<std::string> heard;
   int released = 0;
+  UINT held = 0;  // the page's hold on its parent (PSP_USEREFPARENT)
 };
 
 INT_PTR PageProcedure(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -98,8 +99,9 @@ class PropertySheetTest : public ::testing::Test {
 
   // Shows a sheet of one page on `state`, run by `person`; returns what PropertySheetA answered.
   INT_PTR Show(PageState& state, std::function<void(Form&)> person) {
-    PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_USECALLBACK, module_, MAKEINTRESOURCEA(kPageTemplate), nullptr,
-                        nullptr, PageProcedure, reinterpret_cast<LPARAM>(&state), PageCallback, nullptr};
+    PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), PSP_USECALLBACK | PSP_USEREFPARENT, module_,
+                        MAKEINTRESOURCEA(kPageTemplate), nullptr, nullptr, PageProcedure,
+                        reinterpret_cast<LPARAM>(&state), PageCallback, &state.held};
     HPROPSHEETPAGE made = CreatePropertySheetPageA(&page);
     EXPECT_NE(made, nullptr);
     PROPSHEETHEADERA header{sizeof(PROPSHEETHEADERA), PSH_PROPTITLE, nullptr, nullptr, nullptr, "Emberbox", 1, 0, &made};
@@ -113,7 +115,8 @@ class PropertySheetTest : public ::testing::Test {
 
 TEST_F(PropertySheetTest, APageIsInitialisedChangedAndApplied) {
   PageState state;
-  const INT_PTR result = Show(state, [](Form& sheet) {
+  const INT_PTR result = Show(state, [&state](Form& sheet) {
+    EXPECT_EQ(state.held, 1u);  // held while the page exists
     EXPECT_EQ(sheet.caption(), "Emberbox Properties");
     EXPECT_EQ(sheet["Page1"].caption(), "Shredding");  // the template's caption names the tab
     EXPECT_EQ(sheet["TBPasses"].min(), 1);
@@ -134,6 +137,7 @@ TEST_F(PropertySheetTest, APageIsInitialisedChangedAndApplied) {
   EXPECT_TRUE(state.keep);
   EXPECT_EQ(state.heard, (std::vector<std::string>{"init", "setactive", "killactive", "apply", "clicked", "reset"}));
   EXPECT_EQ(state.released, 1);
+  EXPECT_EQ(state.held, 0u);
 }
 
 TEST_F(PropertySheetTest, OkIsRefusedWhileThePageWillNotBeLeftAndCancelAppliesNothing) {

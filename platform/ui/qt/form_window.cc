@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,8 +27,9 @@ namespace {
 // Captions name paths in their Windows form; a person here knows the host's names.
 QString Text(const std::string& caption) { return QString::fromStdString(HostFormOfPath(caption)); }
 
-// How much wider than drawn the captions of the auto-sized labels in `control`'s subtree come out in
-// the application's font: the labels' declared widths are those of their captions as designed.
+// How much wider than drawn the captions of the auto-sized labels and of the check boxes in `control`'s
+// subtree come out in the application's font: their declared widths are those of their captions as
+// designed.
 double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
   double growth = 1.0;
   for (const auto& child : control.children()) {
@@ -35,6 +37,11 @@ double WidestGrowth(const Control& control, const QFontMetricsF& metrics) {
         child->font.pixel_height == 0 && !child->font.bold && !child->caption().empty()) {
       const QString text = QString::fromStdString(child->caption()).remove(QLatin1Char('&'));
       growth = std::max(growth, metrics.horizontalAdvance(text) / child->bounds.width);
+    }
+    // A check box's caption beside its box, which is about a line high and a few pixels from it.
+    if (child->kind() == ControlKind::kCheckBox && child->bounds.width > 0 && !child->caption().empty()) {
+      const QString text = QString::fromStdString(child->caption()).remove(QLatin1Char('&'));
+      growth = std::max(growth, (metrics.horizontalAdvance(text) + metrics.height() + 8) / child->bounds.width);
     }
     growth = std::max(growth, WidestGrowth(*child, metrics));
   }
@@ -148,9 +155,14 @@ void FormWindow::AddChildren(Control& parent, QWidget* on) {
     } else {
       Place(*child, widget);
     }
-    widget->setVisible(child->visible());
+    if (auto* tabs = qobject_cast<QTabWidget*>(on)) {
+      tabs->setTabVisible(tabs->indexOf(widget), child->visible());
+    } else {
+      widget->setVisible(child->visible());
+    }
     widget->setEnabled(child->enabled());
     AddChildren(*child, holder);
+    if (child->kind() == ControlKind::kPageControl) Update(*child, Property::kPosition);
   }
 }
 
@@ -164,6 +176,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       widget = frame;
       break;
     }
+    case ControlKind::kGroupBox: widget = new QGroupBox(on); break;
     case ControlKind::kImage: {
       auto* label = new QLabel(on);
       label->setAlignment(Qt::AlignCenter);
@@ -173,7 +186,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(on);
       label->setWordWrap(!control.auto_size);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setAlignment((control.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
       widget = label;
       break;
     }
@@ -198,6 +211,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
     case ControlKind::kSlider: {
       auto* slider = new QSlider(Qt::Horizontal, on);
       slider->setTickPosition(QSlider::TicksBelow);
+      slider->setTickInterval(1);  // a tick for every position, as a trackbar with automatic ticks has
       connect(slider, &QSlider::valueChanged, this, [this, &control](int value) {
         if (!updating_) control.Slide(value);
       });
@@ -211,7 +225,14 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       break;
     }
     case ControlKind::kListView: widget = new ListViewWidget(AsListView(control), on); break;
-    case ControlKind::kPageControl: widget = new QTabWidget(on); break;
+    case ControlKind::kPageControl: {
+      auto* tabs = new QTabWidget(on);
+      connect(tabs, &QTabWidget::currentChanged, this, [this, &control, tabs](int index) {
+        if (!updating_ && index >= 0 && tabs->isVisible()) control.Slide(index);
+      });
+      widget = tabs;
+      break;
+    }
     case ControlKind::kTabSheet: widget = new QWidget(on); break;
     case ControlKind::kForm:
     case ControlKind::kTimer:
@@ -286,6 +307,8 @@ void FormWindow::Update(Control& control, Property property) {
         if (control.auto_size) label->adjustSize();
       } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(Text(control.caption()));
+      } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(Text(control.caption()));
       }
       break;
     case Property::kMin:
@@ -297,12 +320,20 @@ void FormWindow::Update(Control& control, Property property) {
       } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setRange(control.min(), control.max());
         slider->setValue(control.position());
+      } else if (auto* tabs = qobject_cast<QTabWidget*>(widget); tabs && property == Property::kPosition) {
+        tabs->setCurrentIndex(control.position());
       }
       break;
     case Property::kChecked:
       if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(control.checked());
       break;
-    case Property::kVisible: widget->setVisible(control.visible()); break;
+    case Property::kVisible:
+      if (auto* tabs = control.parent() ? qobject_cast<QTabWidget*>(WidgetOf(*control.parent())) : nullptr) {
+        tabs->setTabVisible(tabs->indexOf(widget), control.visible());  // a page is shown by its tab
+      } else {
+        widget->setVisible(control.visible());
+      }
+      break;
     case Property::kEnabled: widget->setEnabled(control.enabled()); break;
     case Property::kRepaint: widget->repaint(); break;
     case Property::kPicture:
