@@ -10,7 +10,14 @@ TEnumShred* TEnumShred::Create() {
   return new (std::nothrow) TEnumShred(allocator);
 }
 
-TEnumShred::TEnumShred(IMalloc* allocator) : allocator_(allocator), items_(ListBinPairs()) {}
+TEnumShred::TEnumShred(IMalloc* allocator) : allocator_(allocator), entries_(std::make_unique<BinFolderEntries>()) {
+  BinListing listing;
+  ListBinPairs(&listing, entries_->Lookup());
+  items_.reserve(listing.pairs.size());
+  for (const BinPairView& pair : listing.pairs) {
+    items_.push_back({std::string(pair.original_path), std::string(pair.stored_path)});
+  }
+}
 
 TEnumShred::~TEnumShred() { allocator_->Release(); }
 
@@ -23,7 +30,7 @@ HRESULT TEnumShred::Next(ULONG, LPITEMIDLIST* rgelt, ULONG* fetched) {
     if (!id) return E_OUTOFMEMORY;
     TShredItem record;
     MakeShredItem(items_[static_cast<size_t>(position_)], &record);
-    FillShredItem(&record);
+    FillShredItem(&record, *entries_);
     WriteBinItemId(id, record);
     rgelt[0] = static_cast<LPITEMIDLIST>(id);
     if (fetched) *fetched = 1;
@@ -44,6 +51,8 @@ HRESULT TEnumShred::Skip(ULONG celt) {
 
 HRESULT TEnumShred::Reset() {
   position_ = 0;
+  // The items are handed out again as they are now: what vanished since shows as missing.
+  entries_ = std::make_unique<BinFolderEntries>();
   return S_OK;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/files/file_attributes.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
+#include "store/bin_folder_entries.h"
 #include "store/bin_folders.h"
 #include "store/bin_listing.h"
 #include "store/index_file.h"
@@ -19,33 +20,11 @@ namespace emberbox::view {
 
 namespace {
 
-// What the command line shows of the items of the bin folders, read with one pass over each folder
-// instead of several lookups per item: the entries' attributes, sizes and times, and the shell's type
-// name and icon once per kind of entry. The columns are those the bin's view shows.
+// Rows filled from the bin folders as read in one pass each (bin_folder_entries.h).
 class BinLooks {
  public:
-  BinLooks() {
-    for (char drive : store::GetFixedDrives()) {
-      Folder& folder = folders_.emplace_back();
-      folder.drive = drive;
-      folder.path = store::BinFolderPath(drive) + "\\";
-      if (!(folder.read = platform::ReadFolderEntries(store::BinFolderPath(drive), &folder.entries))) continue;
-      folder.by_name.reserve(folder.entries.size());
-      for (const platform::FolderEntry& entry : folder.entries) folder.by_name.emplace(entry.name, &entry);
-    }
-  }
-
-  // Tells for each of `names` whether drive `drive`'s bin folder held an entry of that name (ignoring
-  // case) when it was read; false when it was not read.
   bool Find(char drive, const std::vector<std::string_view>& names, std::vector<bool>* found) const {
-    for (const Folder& folder : folders_) {
-      if (folder.drive != drive) continue;
-      if (!folder.read) return false;
-      found->assign(names.size(), false);
-      for (size_t i = 0; i < names.size(); ++i) (*found)[i] = folder.by_name.count(names[i]) > 0;
-      return true;
-    }
-    return false;
+    return entries_.Find(drive, names, found);
   }
 
   // Fills `row` from its stored path.
@@ -53,7 +32,7 @@ class BinLooks {
     const std::string& stored = row->stored_path;
     Entry entry{};
     bool found = false;
-    if (const platform::FolderEntry* known = Known(stored)) {
+    if (const platform::FolderEntry* known = entries_.Known(stored)) {
       entry = {known->is_folder, known->size, known->last_write};
       found = true;
     } else {
@@ -67,7 +46,7 @@ class BinLooks {
       }
     }
     const bool folder = found && entry.is_folder;
-    const store::ItemLook& look = LookOf(stored, folder);
+    const store::ItemLook& look = entries_.LookOf(stored, folder);
     row->name = platform::HostNameOf(store::DisplayNameOf(row->original_path));
     row->type_name = look.type_name;
     row->icon_index = look.icon_index;
@@ -86,40 +65,7 @@ class BinLooks {
     std::uint64_t size;
     FILETIME last_write;
   };
-  // The shell judges an item by its name's extension and whether it is a folder: asked once per kind.
-  const store::ItemLook& LookOf(const std::string& path, bool folder) {
-    std::string_view name = store::DisplayNameOf(path);
-    size_t dot = name.find_last_of('.');
-    std::string key = (folder ? "/" : "") + platform::FoldCase(dot == std::string_view::npos ? "" : name.substr(dot));
-    auto [it, added] = looks_.try_emplace(key);
-    if (added) it->second = store::LookOfItem(path.c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
-    return it->second;
-  }
-
-  // The entry a stored path names right inside a bin folder, as read; null for any other path.
-  const platform::FolderEntry* Known(std::string_view stored) const {
-    for (const Folder& folder : folders_) {
-      if (stored.size() <= folder.path.size() ||
-          !platform::EqualsIgnoreCase(stored.substr(0, folder.path.size()), folder.path)) {
-        continue;
-      }
-      auto it = folder.by_name.find(stored.substr(folder.path.size()));
-      return it == folder.by_name.end() ? nullptr : it->second;
-    }
-    return nullptr;
-  }
-
-  struct Folder {
-    char drive = 0;
-    bool read = false;
-    std::string path;  // "c:\EMBERIZE\"
-    std::vector<platform::FolderEntry> entries;
-    std::unordered_map<std::string_view, const platform::FolderEntry*, platform::IgnoreCaseHash,
-                       platform::IgnoreCaseEqual>
-        by_name;  // views of the entries' names
-  };
-  std::vector<Folder> folders_;
-  std::unordered_map<std::string, store::ItemLook> looks_;
+  store::BinFolderEntries entries_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "restore/drag_tidy.h"
 #include "restore/restore_items.h"
 #include "shred/view_shred.h"
+#include "store/bin_folder_entries.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
 #include "view/emberbox_view.h"
@@ -80,17 +81,31 @@ struct ListedRecord {
 };
 
 // The date column of a stored file: its last-write time as an MS-DOS date and time, read without
-// time-zone conversion ("" when it does not convert); and its bytes. False when it cannot be found.
-bool LookUpStoredFile(const char* stored_path, std::string* date, std::int64_t* bytes) {
+// time-zone conversion ("" when it does not convert).
+std::string DateText(const FILETIME& last_write) {
+  WORD dos_date, dos_time;
+  if (!FileTimeToDosDateTime(&last_write, &dos_date, &dos_time)) return "";
+  return ShortDateTimeText(SplitDosDateTime(dos_date, dos_time));
+}
+
+// Whether a stored item is a file, with its date column and its bytes: from the bin folders as read
+// for this fill, or, for an item they did not hold, looked up on its own. False for a folder or an
+// item that cannot be found.
+bool LookUpStoredFile(const store::BinFolderEntries& entries, const std::string& stored, std::string* date,
+                      std::int64_t* bytes) {
+  if (const platform::FolderEntry* entry = entries.Known(stored)) {
+    if (entry->is_folder) return false;
+    *bytes = static_cast<std::int64_t>(entry->size);
+    *date = DateText(entry->last_write);
+    return true;
+  }
+  if (!store::IsExistingFile(stored.c_str())) return false;
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(stored_path, &data);
+  HANDLE find = FindFirstFileA(stored.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   *bytes = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
-  WORD dos_date, dos_time;
-  if (FileTimeToDosDateTime(&data.ftLastWriteTime, &dos_date, &dos_time)) {
-    *date = ShortDateTimeText(SplitDosDateTime(dos_date, dos_time));
-  }
+  *date = DateText(data.ftLastWriteTime);
   return true;
 }
 
@@ -200,6 +215,8 @@ void TView::FillList(IEnumIDList* enumerator) {
     item_count_ = 0;
     total_bytes_ = 0;
     try {
+      // The bin folders are read once for the fill, not once per item.
+      const store::BinFolderEntries entries;
       LPITEMIDLIST id = nullptr;
       ULONG fetched = 0;
       while (enumerator->Next(1, &id, &fetched) == S_OK) {
@@ -216,9 +233,8 @@ void TView::FillList(IEnumIDList* enumerator) {
         const std::string stored = Field(record.StoredPath);
         std::string date;
         listed->bytes = -1;
-        if (store::IsExistingFile(stored.c_str())) {
-          // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
-          if (!LookUpStoredFile(stored.c_str(), &date, &listed->bytes)) listed->bytes = static_cast<std::uint32_t>(record.Size);
+        // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
+        if (LookUpStoredFile(entries, stored, &date, &listed->bytes)) {
           total_bytes_ += listed->bytes;
           item.sub_items = {ShownOriginalLocation(Field(record.OriginalPath)), date, Field(record.TypeName),
                             SizeColumnText(listed->bytes)};

@@ -3,7 +3,7 @@
 // folder's view object, until its list shows every row) may take at most twice what the command line
 // takes (its whole process, start and output to /dev/null included).
 //
-//   build/bench/view_bench [ITEMS]      (RUNS=N: the median of N runs each, default 5)
+//   build/explorer/view_bench [ITEMS]      (RUNS=N: the median of N runs each, default 5)
 //
 // Drawn by Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
