@@ -149,12 +149,26 @@ void ListViewWidget::Refill() {
   if (detached_) return;
   updating_ = true;
   model_->Reset();
-  for (size_t i = 0; i < list_.columns().size(); ++i) {
-    report_->setColumnWidth(static_cast<int>(i), list_.columns()[i].width);
-  }
+  FitColumns();
   report_->setHeaderHidden(list_.columns().empty());
   updating_ = false;
   SyncSelection();
+}
+
+// Each column as wide as declared, grown with the font it is drawn in (widths are given for an 8-point
+// font) and, where its caption or the texts in sight need more, as wide as they are; so "1465 KBytes" is
+// read whole. Columns a person has sized are not narrowed again by later fills.
+void ListViewWidget::FitColumns() {
+  const int count = static_cast<int>(list_.columns().size());
+  const double scale = std::max(1.0, report_->fontMetrics().height() / 13.0);
+  for (int i = 0; i < count; ++i) {
+    const int declared = static_cast<int>(list_.columns()[static_cast<size_t>(i)].width * scale);
+    const int before = report_->columnWidth(i);
+    report_->resizeColumnToContents(i);  // the caption and the texts in sight
+    const int wanted = std::max(declared, report_->columnWidth(i));
+    report_->setColumnWidth(i, i >= fitted_columns_ ? wanted : std::max(before, wanted));
+  }
+  fitted_columns_ = count;
 }
 
 void ListViewWidget::SyncSelection() {

@@ -48,6 +48,7 @@ class ListViewWidget : public QStackedWidget {
  private:
   void PersonSelected();
   void ContextMenu(QAbstractItemView& view, const QPoint& at);
+  void FitColumns();
 
   ListView& list_;
   ListModel* model_;
@@ -56,6 +57,7 @@ class ListViewWidget : public QStackedWidget {
   QListView* icons_;
   bool updating_ = false;  // a selection drawn from the list is not handed back to it
   bool detached_ = false;
+  int fitted_columns_ = 0;  // columns given their first width; later fills only widen them
 };
 
 }  // namespace emberbox::platform::ui::qt

@@ -116,7 +116,9 @@ TEST_F(QtBackendTest, AFillIsDrawnOnceWithItsColumnsAndTheSelectionFollowsBothWa
   QTreeView& report = Widget().report();
   ASSERT_EQ(report.model()->rowCount(), 10000);
   EXPECT_EQ(report.model()->headerData(1, Qt::Horizontal).toString(), "Original location");
-  EXPECT_EQ(report.columnWidth(1), 150);
+  // Declared widths are the least a column gets; a narrow one grows to show its texts whole.
+  EXPECT_GE(report.columnWidth(1), 150);
+  EXPECT_GT(report.columnWidth(2), report.fontMetrics().horizontalAdvance(QStringLiteral("1 KBytes")));
   EXPECT_EQ(report.model()->index(5, 0).data().toString(), "item 100005");
   EXPECT_EQ(report.model()->index(5, 1).data().toString().toStdString(), HostFormOfPath("C:\\Documents\\"));
   EXPECT_TRUE(report.model()->index(5, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
