@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/com/drop_files.h"
+#include "platform/ui/qt/qt_test_environment.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/window_serving.h"
 #include "platform/windows/window_places.h"
@@ -18,23 +19,6 @@
 
 namespace emberbox::explorer {
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    platform::ui::qt::ServeWindowsFromQt();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[24] = "browser_toolbar_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 TBBUTTON Button(int image, int id, BYTE style = TBSTYLE_BUTTON) {
   TBBUTTON button{};

@@ -41,6 +41,7 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
+#include "platform/ui/qt/qt_test_environment.h"
 #include "platform/ui/qt/list_view_widget.h"
 #include "platform/com/drag_drop.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -63,35 +64,7 @@ namespace emberbox::explorer {
 namespace {
 
 using platform::ui::qt::QtBackend;
-
-// One application for the whole program, drawn offscreen unless told otherwise.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    platform::ui::qt::ServeWindowsFromQt();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "explorer_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Handles events until `done` holds or `limit` has passed; returns whether it holds.
-template <typename Condition>
-bool SpinUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using platform::ui::qt::SpinUntil;
 
 class ExplorerTest : public ::testing::Test {
  protected:

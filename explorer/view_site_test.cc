@@ -20,6 +20,7 @@
 #include "explorer/browser_window.h"
 #include "explorer/toolbar_setting.h"
 #include "platform/com/com_object.h"
+#include "platform/ui/qt/qt_test_environment.h"
 #include "platform/ui/qt/list_view_widget.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/qt_menu.h"
@@ -29,32 +30,7 @@
 namespace emberbox::explorer {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    platform::ui::qt::ServeWindowsFromQt();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "view_site_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-template <typename Condition>
-bool SpinUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using platform::ui::qt::SpinUntil;
 
 using enum platform::ui::ControlKind;
 constexpr platform::ui::ControlLayout kControls[] = {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/files/host_names.h"
+#include "platform/ui/qt/qt_test_environment.h"
 #include "platform/ui/qt/form_window.h"
 #include "platform/ui/qt/list_view_widget.h"
 #include "platform/ui/qt/qt_backend.h"
@@ -25,33 +26,6 @@
 
 namespace emberbox::platform::ui::qt {
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    ServeWindowsFromQt();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "qt_backend_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-template <typename Condition>
-bool SpinUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 using enum ControlKind;
 constexpr ControlLayout kViewItems[] = {
