@@ -56,22 +56,11 @@ Control* TrackPopupControl(Control& menu, QPoint where) {
   shown.setObjectName(QString::fromStdString(menu.name()));
   FillPopupMenu(menu, shown);
   if (shown.isEmpty()) return nullptr;
-  Control* chosen = nullptr;
-  for (QAction* action : shown.findChildren<QAction*>()) {
-    auto* item = static_cast<Control*>(action->property(kItemProperty).value<void*>());
-    if (!item) continue;
-    QObject::connect(action, &QAction::triggered, &shown, [&chosen, &shown, item] {
-      chosen = item;
-      shown.close();
-    });
-  }
-  if (OnQtMenuShown()) {
-    QTimer::singleShot(0, &shown, [&shown] {
-      if (OnQtMenuShown()) OnQtMenuShown()(shown);
-    });
-  }
-  shown.exec(where);
-  return chosen;
+  auto item_of = [](const QAction& action) {
+    return static_cast<Control*>(action.property(kItemProperty).value<void*>());
+  };
+  const QAction* chosen = ExecQtMenu(shown, where, [&](const QAction& action) { return item_of(action) != nullptr; });
+  return chosen ? item_of(*chosen) : nullptr;
 }
 
 }  // namespace emberbox::platform::ui::qt

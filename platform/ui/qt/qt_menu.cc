@@ -78,12 +78,17 @@ UINT TrackQtMenu(HMENU menu, QPoint where, QWidget* parent) {
   QMenu shown(parent);
   FillQtMenu(menu, shown);
   if (shown.isEmpty()) return 0;
-  UINT chosen = 0;
-  // Each command reports itself, from a submenu too, whether clicked or triggered.
+  const QAction* chosen = ExecQtMenu(shown, where, [](const QAction& action) { return CommandOf(action) != 0; });
+  return chosen ? CommandOf(*chosen) : 0;
+}
+
+QAction* ExecQtMenu(QMenu& shown, QPoint where, const std::function<bool(const QAction&)>& is_choice) {
+  QAction* chosen = nullptr;
+  // Each choice reports itself, from a submenu too, whether clicked or triggered.
   for (QAction* action : shown.findChildren<QAction*>()) {
-    if (!CommandOf(*action)) continue;
+    if (!is_choice(*action)) continue;
     QObject::connect(action, &QAction::triggered, &shown, [&chosen, &shown, action] {
-      chosen = CommandOf(*action);
+      chosen = action;
       shown.close();
     });
   }

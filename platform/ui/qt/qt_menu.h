@@ -24,6 +24,10 @@ UINT CommandOf(const QAction& action);
 // chosen, 0 when none was.
 UINT TrackQtMenu(HMENU menu, QPoint where, QWidget* parent = nullptr);
 
+// Shows the filled menu `shown` at `where` and waits until it is closed; the action chosen (one that
+// `is_choice` accepts, from a submenu too), null when none was. Runs OnQtMenuShown on it once shown.
+QAction* ExecQtMenu(QMenu& shown, QPoint where, const std::function<bool(const QAction&)>& is_choice);
+
 // Called with each menu TrackQtMenu shows, once it is shown: tests and the screenshot writer choose
 // from it or picture it here (triggering an action chooses its command).
 std::function<void(QMenu&)>& OnQtMenuShown();
