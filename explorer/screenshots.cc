@@ -168,6 +168,39 @@ void PictureBinView(Writer& writer, const std::string& bin_name, const std::stri
         QApplication::sendEvent(shown.viewport(), &right);
         platform::ui::qt::OnQtMenuShown() = {};
       }
+      // The properties of a file, of a folder and of every item, as the view's properties command
+      // shows them for its selection.
+      if (auto* list = bin->view_host().findChild<platform::ui::qt::ListViewWidget*>()) {
+        QAbstractItemView& shown = list->current();
+        QAbstractItemModel& model = *shown.model();
+        int file = -1, folder = -1;
+        QList<int> all;
+        for (int row = 0; row < model.rowCount(); ++row) {
+          all.push_back(row);
+          if (model.index(row, 4).data().toString().isEmpty()) {
+            if (folder < 0) folder = row;
+          } else if (file < 0) {
+            file = row;
+          }
+        }
+        const std::pair<QList<int>, const char*> picks[] = {
+            {{file}, "properties-file"}, {{folder}, "properties-folder"}, {all, "properties-group"}};
+        auto& backend = static_cast<platform::ui::qt::QtBackend&>(platform::ui::CurrentBackend());
+        for (const auto& [rows, name] : picks) {
+          if (rows.contains(-1) || rows.isEmpty()) continue;
+          shown.selectionModel()->clearSelection();
+          for (int row : rows) {
+            shown.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+          }
+          backend.on_dialog_shown = [&writer, name](QDialog& dialog) {
+            writer.Save(dialog, name);
+            dialog.reject();
+          };
+          SendMessageA(bin->site().view_window(), WM_COMMAND, 19, 0);  // "Emberbox properties"
+          backend.on_dialog_shown = {};
+        }
+        shown.selectionModel()->clearSelection();
+      }
       // The other styles, as the View menu's items choose them.
       const std::pair<WPARAM, const char*> styles[] = {{22, "bin-view-large-icons"}, {23, "bin-view-small-icons"},
                                                        {24, "bin-view-list"}};
@@ -261,29 +294,11 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
     ShowSamplePropertySheet();
   }
   {
-    // The properties window as the host opens it, from the library (whose mark it shows), and with
-    // its item page as the bin's view fills it for a file.
+    // The properties window as the host opens it, from the library (whose mark it shows).
     name = "properties-options";
     cli::ModuleExports module;
     std::string load_error;
     if (cli::LoadModule(&module, &load_error)) module.ShowEmberboxProps(nullptr);
-    name = "properties-item";
-    settings::TFMProps window;
-    window.TSEmberbox.SetVisible(false);
-    window.SetActivePage(window.TSGeneral);
-    window.SetCaption("Properties: Quarterly report.doc");
-    window.IIcon.SetPicture("x-office-document");
-    window.LFileName.SetCaption("Quarterly report.doc");
-    for (const auto& [label, text] : {std::pair{"LType", "Word document"}, {"LFolder", "C:\\Documents\\"},
-                                      {"LSize", "24 KB (24576 bytes)"}, {"LMSDOS", "(none available)"},
-                                      {"LCreated", "12/11/26 4:12 PM"}, {"LChanged", "12/11/26 4:12 PM"},
-                                      {"LOpened", "12/12/26 9:03 AM"}}) {
-      window[label].SetCaption(text);
-    }
-    window["Label4"].SetVisible(false);
-    window["LContain"].SetVisible(false);
-    window["CBArchive"].SetChecked(true);
-    window.ShowModal();
   }
   {
     // The bin icon's Properties: the sheet of its registered property-sheet handlers.
