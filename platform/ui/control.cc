@@ -261,6 +261,10 @@ Form::Form(const FormLayout& layout)
   AddControls(*this, layout.controls);
 }
 
+Form::~Form() {
+  if (showing_ && !modal_) Hide();
+}
+
 void Form::Show() {
   if (showing_) return;
   showing_ = true;

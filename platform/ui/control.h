@@ -276,6 +276,8 @@ class Form : public Control {
  public:
   // The form with the controls of `layout`.
   explicit Form(const FormLayout& layout);
+  // A form that goes while shown modeless is hidden first, so no window is left drawing it.
+  ~Form() override;
 
   bool showing() const { return showing_; }
   bool modal() const { return modal_; }

@@ -81,6 +81,13 @@ TEST_F(UiTest, ShownFormsReportEveryChangeInOrder) {
   EXPECT_EQ(scripted_->Events("repaint", "LText").size(), 1u);
   EXPECT_EQ(scripted_->events().front().kind, "show");
   EXPECT_EQ(scripted_->events().back().kind, "hide");
+
+  // A form that goes while shown is hidden first: no backend is left drawing a form that is gone.
+  scripted_->Clear();
+  { TestForm gone; gone.Show(); }
+  ASSERT_FALSE(scripted_->events().empty());
+  EXPECT_EQ(scripted_->events().front().kind, "show");
+  EXPECT_EQ(scripted_->events().back().kind, "hide");
 }
 
 constexpr ControlLayout kMenuItems[] = {
