@@ -231,18 +231,28 @@ class Operation {
   }
 
   int Move(const std::string& item, const std::string& target, bool into_folder) {
+    return Transfer(item, target, into_folder, /*copy=*/false);
+  }
+
+  // A copy goes where a move would, by the same rules; nothing of the source changes.
+  int Copy(const std::string& item, const std::string& target, bool into_folder) {
+    return Transfer(item, target, into_folder, /*copy=*/true);
+  }
+
+  // Moves or copies `item` to `target`, or into it when it is a folder (or `into_folder`).
+  int Transfer(const std::string& item, const std::string& target, bool into_folder, bool copy) {
     ResolvedPath source, dest;
     if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
     if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
     if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    if (op_.fFlags & FOF_NEWNAMEONLY) return MoveToNewName(item, source, target);
+    if (!copy && (op_.fFlags & FOF_NEWNAMEONLY)) return MoveToNewName(item, source, target);
     if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
 
     struct stat source_st {}, dest_st {};
     if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
     std::string host_target = dest.host;
-    bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
-                          S_ISDIR(dest_st.st_mode);
+    const bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
+                                S_ISDIR(dest_st.st_mode);
     if (into_folder || dest_is_folder) {
       // The target is a folder: the item goes inside it under its own name.
       if (!dest_is_folder && dest.missing == ERROR_SUCCESS) {
@@ -255,7 +265,7 @@ class Operation {
       return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
     }
     if (!IsBelow(host_target, dest.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    if (S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
+    if (!copy && S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
     size_t slash = host_target.find_last_of('/');
@@ -265,46 +275,15 @@ class Operation {
       return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
     }
     if (int asked = ConfirmReplace(host_target)) return asked;
-    if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
-    if (rename(source.host.c_str(), host_target.c_str()) != 0) {
-      if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
-      return FailErrno(errno, item);
-    }
-    SetLastError(ERROR_SUCCESS);
-    return 0;
-  }
-
-  // A copy goes where a move would, by the same rules; nothing of the source changes.
-  int Copy(const std::string& item, const std::string& target, bool into_folder) {
-    ResolvedPath source, dest;
-    if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
-    if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
-    if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
-    struct stat source_st {}, dest_st {};
-    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
-    std::string host_target = dest.host;
-    const bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
-                                S_ISDIR(dest_st.st_mode);
-    if (into_folder || dest_is_folder) {
-      if (!dest_is_folder && dest.missing == ERROR_SUCCESS) {
-        return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+    if (copy) {
+      if (int error = CopyTree(source.host, host_target)) return FailErrno(error, item);
+    } else {
+      if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
+      if (rename(source.host.c_str(), host_target.c_str()) != 0) {
+        if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
+        return FailErrno(errno, item);
       }
-      host_target = dest.host + "/" + source.name;
     }
-    if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
-      return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
-    }
-    if (!IsBelow(host_target, dest.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    size_t slash = host_target.find_last_of('/');
-    if (int error = MakeFolders(host_target.substr(0, slash), dest.root)) return FailErrno(error, item);
-    struct stat existing {};
-    if (lstat(host_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) != S_ISDIR(source_st.st_mode)) {
-      return Fail(static_cast<int>(ERROR_ALREADY_EXISTS), item, ERROR_ALREADY_EXISTS);
-    }
-    if (int asked = ConfirmReplace(host_target)) return asked;
-    if (int error = CopyTree(source.host, host_target)) return FailErrno(error, item);
     SetLastError(ERROR_SUCCESS);
     return 0;
   }
