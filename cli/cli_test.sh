@@ -164,7 +164,7 @@ grep -q "/etc/hostname: .*lies outside every drive" "$root/stderr" && grep -q "m
 [ ! -e "$HOME/draft.txt" ] && [ "$(cat "$HOME/EMBERIZE/C1.txt")" = draft ] || { echo "FAIL send did not move draft.txt to C1.txt"; failures=$((failures + 1)); }
 expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r')" -- cat "$HOME/EMBERIZE/info.shr"
 expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
-expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- bash -c "'$emberbox' status --json | jq -c 'del(.drives)'"
+expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- bash -c "'$emberbox' status --json | jq -c 'del(.drives, .library)'"
 
 printf 'newer' >"$HOME/draft.txt"
 expect "restore --dry-run tells and changes nothing" 0 "draft.txt: would stay in the bin: a file is in the way at C:\\draft.txt (--replace replaces it)" \

@@ -51,7 +51,10 @@
 #include "restore/confirm_replace.h"
 #include "restore/drag_interface.h"
 #include "restore/drag_tidy.h"
+#include "platform/com/com_object.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "store/class_ids.h"
 #include "store/bin_folders.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
@@ -297,6 +300,18 @@ TEST_F(ExplorerTest, TheFirstStartRegistersTheBinAndTheDesktopShowsIt) {
   DesktopWindow desktop;
   EXPECT_TRUE(BinIcon(desktop).ends_with(",-101")) << BinIcon(desktop);
   EXPECT_EQ(FindWindowA("Progman", "Program Manager"), desktop.handle());
+}
+
+TEST_F(ExplorerTest, AStartRepairsARegistrationWhoseLibraryIsGone) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  const std::string server = std::string("CLSID\\") + kEmberboxFolderClsid + "\\InprocServer32";
+  const std::string in_use = platform::ReadStringValue(HKEY_CLASSES_ROOT, server);
+  // The build tree it named was removed.
+  ASSERT_TRUE(platform::CreateRegKey(HKEY_CLASSES_ROOT, server, "", "/gone/build/module/Emberbox.so"));
+  const std::string said = RegisterModuleOnFirstStart();
+  EXPECT_NE(said.find("/gone/build/module/Emberbox.so, no longer exists"), std::string::npos) << said;
+  EXPECT_EQ(platform::ReadStringValue(HKEY_CLASSES_ROOT, server), in_use);
+  EXPECT_EQ(RegisterModuleOnFirstStart(), "");
 }
 
 TEST_F(ExplorerTest, TheBinIconFillsWhenAnotherProcessSendsAFile) {
