@@ -1,6 +1,7 @@
 // emberbox integrate on|off|status: "Send to Emberbox" in the Linux desktop's file managers, for the
 // current user: a Nautilus script, a Dolphin service menu, a Thunar custom action and the bin's
-// application entry. Each runs this very program's `send --terminal` on the selection, so that a send
+// application entry; and the bin itself on the user's desktop, a launcher whose icon follows the bin
+// (desktop/bin_launcher.h), with its two pictures where the icon theme lacks them. Each runs this very program's `send --terminal` on the selection, so that a send
 // that has a question to ask (items on drives without a bin are shredded) asks it in a terminal window.
 //
 // What is written is known again by its mark (platform/shell/desktop_menus.h) or, in Thunar's shared
@@ -19,9 +20,14 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/module.h"
+#include "desktop/bin_launcher.h"
+#include "platform/base/machine.h"
+#include "platform/shell/module_resources.h"
 #include "platform/shell/desktop_menus.h"
 #include "platform/shell/thunar_actions.h"
 
@@ -213,6 +219,50 @@ bool RemoveThunar(const Integration& self, std::string* error) {
   return !removed || WriteAtomically(self.path, out, st.st_mode & 07777, error);
 }
 
+// The explorer beside this program (installed) or in the build tree's explorer folder; "" when none.
+std::string ExplorerProgram() {
+  const std::string self = ThisProgram();
+  const std::string folder = self.substr(0, self.find_last_of('/'));
+  for (const std::string& candidate : {folder + "/emberbox-explorer", folder + "/../explorer/emberbox-explorer"}) {
+    char resolved[PATH_MAX];
+    if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), resolved)) return resolved;
+  }
+  return "";
+}
+
+// What the desktop launcher runs: the bin's window, the files dropped on it following; in the machine
+// it was made for when that is not the default one.
+std::vector<std::string> LauncherCommand() {
+  std::vector<std::string> command;
+  const char* machine = std::getenv("EMBERBOX_HOME");
+  if (machine && *machine) command = {"env", "EMBERBOX_HOME=" + platform::MachineHome()};
+  command.push_back(ExplorerProgram());
+  command.push_back("--bin");
+  return command;
+}
+
+State LauncherState(const Integration& self, std::string* detail) {
+  if (ExplorerProgram().empty()) {
+    *detail = "emberbox-explorer is not installed beside this program";
+    return State::kBroken;
+  }
+  return WholeFileState(self, detail);
+}
+
+bool InstallLauncher(const Integration& self, std::string* error) {
+  std::string detail;
+  if (LauncherState(self, &detail) == State::kBroken && ExplorerProgram().empty()) {
+    *error = detail;
+    return false;
+  }
+  if (!InstallWholeFile(self, error)) return false;
+  std::string why;
+  if (!desktop::MarkTrusted(self.path, &why)) {
+    std::cerr << "emberbox: Desktop launcher: executable, but not marked trusted for GNOME: " << why << "\n";
+  }
+  return true;
+}
+
 std::vector<Integration> Integrations(std::string* error) {
   std::string exec;
   if (!platform::DesktopExec(SendCommand(), "%F", &exec)) {
@@ -220,7 +270,7 @@ std::vector<Integration> Integrations(std::string* error) {
     return {};
   }
   const std::string data = DataHome();
-  return {
+  std::vector<Integration> all{
       {.what = "Nautilus script",
        .path = data + "/nautilus/scripts/" + kMenuText,
        .state = WholeFileState,
@@ -254,6 +304,39 @@ std::vector<Integration> Integrations(std::string* error) {
        .mode = 0644,
        .script = false},
   };
+  const std::string launcher = desktop::BinLauncherPath();
+  std::string launcher_exec;
+  if (!launcher.empty() && platform::DesktopExec(LauncherCommand(), "%F", &launcher_exec)) {
+    all.push_back({.what = "Desktop launcher",
+                   .path = launcher,
+                   .state = LauncherState,
+                   .install = InstallLauncher,
+                   .remove = RemoveWholeFile,
+                   .text = desktop::BinLauncherText(launcher_exec, desktop::RegisteredBinPicture(), platform::MachineHome()),
+                   .mode = 0755,
+                   .script = false});
+  }
+  // The launcher's two pictures, from the bin's library, where the icon theme has none (a build that
+  // is not installed); a copy put here before the theme had one is still known, to be removed.
+  cli::ModuleExports module;
+  std::string ignored;
+  if (!cli::LoadModule(&module, &ignored)) return all;
+  for (const auto& [what, picture, resource] : {std::tuple{"Empty bin icon", desktop::BinPicture::kEmpty, 101},
+                                                std::tuple{"Full bin icon", desktop::BinPicture::kFull, 102}}) {
+    const std::string path = desktop::UserIconPath(desktop::IconName(picture));
+    std::string svg;
+    if (!desktop::ThemeIconFile(desktop::IconName(picture)).empty() && !Exists(path)) continue;
+    if (!platform::ReadElfSection(module.path, ".emberbox.icon." + std::to_string(resource), &svg)) continue;
+    all.push_back({.what = what,
+                   .path = path,
+                   .state = WholeFileState,
+                   .install = InstallWholeFile,
+                   .remove = RemoveWholeFile,
+                   .text = desktop::MarkedPicture(svg),
+                   .mode = 0644,
+                   .script = false});
+  }
+  return all;
 }
 
 int Run(const std::string& mode) {
@@ -307,7 +390,12 @@ void AddIntegrateCommand(CLI::App& app, int& status) {
       "program's own path: items on fixed drives move into the bin without a question; a send that has\n"
       "one (items on drives without a bin are shredded) asks it in a terminal window. 'off' removes only\n"
       "what 'on' wrote; a file of the same name that is not emberbox's own is left alone and reported.\n"
-      "'status' says what is installed.");
+      "'status' says what is installed.\n\n"
+      "Also the bin on the desktop: Emberbox.desktop in the desktop folder (xdg-user-dir DESKTOP),\n"
+      "executable and marked trusted for GNOME where gio can, opening the bin's window\n"
+      "(emberbox-explorer --bin) and sending the files dropped on it. Its icon is the bin's empty or full\n"
+      "picture and follows the bin: whatever process changes the bin rewrites it. Where the icon theme\n"
+      "lacks the two pictures, they go to $XDG_DATA_HOME/icons/hicolor/scalable/apps.");
   cmd->callback([&status, mode] { status = Run(*mode); });
 }
 
