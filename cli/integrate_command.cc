@@ -39,6 +39,7 @@ constexpr char kMenuText[] = "Send to Emberbox";
 constexpr char kDescription[] = "Move the selected files and folders into the Emberbox bin";
 constexpr char kIcon[] = "user-trash";
 constexpr char kThunarId[] = "emberbox-send-to-emberbox";
+constexpr char kTrayWhat[] = "Panel icon at login";
 
 std::string XdgFolder(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
@@ -316,6 +317,20 @@ std::vector<Integration> Integrations(std::string* error) {
                    .mode = 0755,
                    .script = false});
   }
+  std::vector<std::string> tray = LauncherCommand();
+  tray.back() = "--tray";
+  std::string tray_exec;
+  if (!ExplorerProgram().empty() && platform::DesktopExec(tray, "", &tray_exec)) {
+    while (!tray_exec.empty() && tray_exec.back() == ' ') tray_exec.pop_back();
+    all.push_back({.what = kTrayWhat,
+                   .path = ConfigHome() + "/autostart/emberbox-tray.desktop",
+                   .state = WholeFileState,
+                   .install = InstallWholeFile,
+                   .remove = RemoveWholeFile,
+                   .text = desktop::TrayAutostartText(tray_exec),
+                   .mode = 0644,
+                   .script = false});
+  }
   // The launcher's two pictures, from the bin's library, where the icon theme has none (a build that
   // is not installed); a copy put here before the theme had one is still known, to be removed.
   cli::ModuleExports module;
@@ -339,7 +354,7 @@ std::vector<Integration> Integrations(std::string* error) {
   return all;
 }
 
-int Run(const std::string& mode) {
+int Run(const std::string& mode, bool tray) {
   std::string error;
   const std::vector<Integration> all = Integrations(&error);
   if (all.empty()) {
@@ -349,6 +364,8 @@ int Run(const std::string& mode) {
   int status = kExitOk;
   for (const Integration& each : all) {
     std::string detail;
+    // The panel icon starts at login only when asked for; off takes it away in any case.
+    if (mode == "on" && !tray && std::string(each.what) == kTrayWhat) continue;
     if (mode == "status") {
       const State state = each.state(each, &detail);
       std::cout << each.what << ": "
@@ -381,6 +398,10 @@ void AddIntegrateCommand(CLI::App& app, int& status) {
       app.add_subcommand("integrate", "Put \"Send to Emberbox\" into the desktop's file managers, or take it out");
   auto mode = std::make_shared<std::string>();
   cmd->add_option("MODE", *mode, "on, off or status")->required()->check(CLI::IsMember({"on", "off", "status"}));
+  auto tray = std::make_shared<bool>(false);
+  cmd->add_flag("--tray", *tray,
+                "With on: also start the bin's panel icon (emberbox-explorer --tray) at login, from\n"
+                "$XDG_CONFIG_HOME/autostart; off removes it");
   cmd->footer(
       "Example: emberbox integrate on\n\n"
       "For the current user: a Nautilus script ($XDG_DATA_HOME/nautilus/scripts), a Dolphin service\n"
@@ -396,7 +417,7 @@ void AddIntegrateCommand(CLI::App& app, int& status) {
       "(emberbox-explorer --bin) and sending the files dropped on it. Its icon is the bin's empty or full\n"
       "picture and follows the bin: whatever process changes the bin rewrites it. Where the icon theme\n"
       "lacks the two pictures, they go to $XDG_DATA_HOME/icons/hicolor/scalable/apps.");
-  cmd->callback([&status, mode] { status = Run(*mode); });
+  cmd->callback([&status, mode, tray] { status = Run(*mode, *tray); });
 }
 
 }  // namespace emberbox::cli

@@ -11,8 +11,8 @@ export HOME=$root/home EMBERBOX_HOME=$root/machine XDG_DATA_HOME=$root/data XDG_
 unset EMBERBOX_DRIVES TERMINAL
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Thunar"
 # The desktop launcher and its two pictures come along where the explorer is built.
-all=4
-[ -x "$(dirname "$emberbox")/../explorer/emberbox-explorer" ] && all=7
+all=4 listed=4
+[ -x "$(dirname "$emberbox")/../explorer/emberbox-explorer" ] && all=7 listed=8
 failures=0
 fail() {
   echo "FAIL $*"
@@ -50,7 +50,7 @@ XML
 cp "$uca" "$root/uca.before"
 
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': not installed (' <<<"$status")" = "$all" ] && ok "status before: nothing installed" || fail "status before: $status"
+[ "$(grep -c ': not installed (' <<<"$status")" = "$listed" ] && ok "status before: nothing installed" || fail "status before: $status"
 
 "$emberbox" integrate on >"$root/out" 2>&1 && ok "on" || fail "on: $(cat "$root/out")"
 [ -x "$script" ] && [ -x "$service" ] && [ -f "$entry" ] && ok "the files are there, the script and the menu executable" ||
@@ -178,13 +178,22 @@ if [ "$all" = 7 ]; then
     fail "rewritten launcher: $(ls -l "$launcher")"
 fi
 
+# The panel icon at login, only with --tray; off takes it away.
+autostart=$XDG_CONFIG_HOME/autostart/emberbox-tray.desktop
+if [ "$all" = 7 ]; then
+  [ ! -e "$autostart" ] && "$emberbox" integrate on --tray >/dev/null 2>&1 && [ -f "$autostart" ] &&
+    grep -qE '^Exec=env EMBERBOX_HOME=[^ ]+ /[^ ]+/emberbox-explorer --tray$' "$autostart" &&
+    desktop-file-validate "$autostart" >/dev/null 2>&1 && ok "on --tray adds the panel icon to the autostart" ||
+    fail "autostart: $(cat "$autostart" 2>&1)"
+fi
+
 "$emberbox" integrate off >"$root/out" 2>&1 || fail "off: $(cat "$root/out")"
-[ ! -e "$launcher" ] && [ ! -e "$XDG_DATA_HOME/icons/hicolor/scalable/apps/emberbox-full.svg" ] &&
+[ ! -e "$autostart" ] && [ ! -e "$launcher" ] && [ ! -e "$XDG_DATA_HOME/icons/hicolor/scalable/apps/emberbox-full.svg" ] &&
   ok "off removes the launcher and its pictures" || fail "off left: $(ls "$HOME/Desktop")"
 [ ! -e "$script" ] && [ ! -e "$service" ] && [ ! -e "$entry" ] && ok "off removes our files" || fail "off left files"
 cmp -s "$uca" "$root/uca.before" && ok "off gives uca.xml back byte for byte" || fail "uca.xml after off: $(diff "$root/uca.before" "$uca")"
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': not installed (' <<<"$status")" = "$all" ] && ok "status after off: nothing installed" || fail "status: $status"
+[ "$(grep -c ': not installed (' <<<"$status")" = "$listed" ] && ok "status after off: nothing installed" || fail "status: $status"
 
 # What is not ours is never replaced or removed: a script of the same name, a broken uca.xml.
 mkdir -p "$(dirname "$script")"

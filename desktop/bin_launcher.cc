@@ -52,6 +52,19 @@ std::string BinLauncherText(std::string_view exec, BinPicture picture, std::stri
          std::string(machine) + "\n";
 }
 
+std::string TrayAutostartText(std::string_view exec) {
+  std::string out = "[Desktop Entry]\n";
+  out += "Type=Application\n";
+  out += "Name=Emberbox in the panel\n";
+  out += "Comment=The Emberbox bin in the notification area, its icon empty or full as the bin is\n";
+  out += std::string("Icon=") + kEmptyIcon + "\n";
+  out += "Exec=" + std::string(exec) + "\n";
+  out += "Terminal=false\n";
+  out += "X-GNOME-Autostart-enabled=true\n";
+  out += std::string(platform::kDesktopMark) + "\n";
+  return out;
+}
+
 std::string BinLauncherPath() {
   const std::string folder = UserDesktopFolder();
   return folder.empty() ? "" : folder + "/" + kLauncherName;

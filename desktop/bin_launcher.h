@@ -37,6 +37,10 @@ const char* IconName(BinPicture picture);
 // picture's icon, the mark and `machine`.
 std::string BinLauncherText(std::string_view exec, BinPicture picture, std::string_view machine);
 
+// The autostart entry that puts the bin in the panel's notification area at login: `exec` (the
+// explorer's --tray), with the mark.
+std::string TrayAutostartText(std::string_view exec);
+
 // Where the launcher lies: UserDesktopFolder() + "/Emberbox.desktop"; "" when the user has no desktop
 // folder.
 std::string BinLauncherPath();

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/bin_launcher.h"
 #include "explorer/bin_actions.h"
+#include "explorer/bin_tray.h"
 #include "explorer/desktop_window.h"
 #include "explorer/screenshots.h"
 #include "explorer/shell_hooks.h"
@@ -25,7 +27,7 @@ constexpr char kHelp[] =
     "Usage: emberbox-explorer [--toolbar=classic|views] [--screenshots DIR]\n"
     "       emberbox-explorer --bin [FILE...]\n"
     "       emberbox-explorer --folder PATH\n"
-
+    "       emberbox-explorer --tray\n"
     "\n"
     "The Emberbox desktop shell. Shows the desktop (\"Program Manager\") with the bin's icon, empty or\n"
     "full as the bin is; drop files from any file manager onto the icon to send them to the bin, double-\n"
@@ -54,6 +56,11 @@ constexpr char kHelp[] =
     "                     --bin brings it to the front instead. With files (a launcher's drop), sends\n"
     "                     them to the bin instead, after the send question in a window\n"
     "  --folder PATH      the same for a browser window on the folder PATH\n"
+    "  --tray             put the bin in the panel's notification area: its icon empty or full as the\n"
+    "                     bin is, a click opens the bin's window, its menu has Open, the bin icon's\n"
+    "                     own entries (\"Emberize all\" while the bin holds something), Properties (the\n"
+    "                     bin's options) and Quit. Exit status 1 when the desktop has no notification\n"
+    "                     area (after waiting a few seconds for one that is starting)\n"
     "  --screenshots DIR  write PNG pictures of the desktop, a browser window, the bin's view in each\n"
     "                     style with its menus, each dialog, the properties windows and the context\n"
     "                     menus of the bin's icon and of a file into DIR, then exit\n"
@@ -67,7 +74,7 @@ constexpr char kHelp[] =
 
 // What the command line asked for.
 struct Request {
-  enum class Mode { kDesktop, kScreenshots, kBin, kFolder } mode = Mode::kDesktop;
+  enum class Mode { kDesktop, kScreenshots, kBin, kFolder, kTray } mode = Mode::kDesktop;
   std::string screenshots;
   std::string folder;
   std::vector<std::string> files;  // dropped on the bin (--bin FILE...)
@@ -79,7 +86,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Request* request) {
   using Mode = Request::Mode;
   const auto choose = [&](Mode mode, const char* option) -> std::optional<int> {
     if (request->mode != Mode::kDesktop && request->mode != mode) {
-      std::cerr << "emberbox-explorer: " << option << " goes with none of --bin, --folder and --screenshots\n";
+      std::cerr << "emberbox-explorer: " << option << " goes with none of --bin, --folder, --tray and --screenshots\n";
       return 2;
     }
     request->mode = mode;
@@ -102,7 +109,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Request* request) {
       return 0;
     } else if (!std::strcmp(argument, "--bin")) {
       done = choose(Mode::kBin, argument);
-
+    } else if (!std::strcmp(argument, "--tray")) {
+      done = choose(Mode::kTray, argument);
     } else if (!std::strcmp(argument, "--folder") || !std::strcmp(argument, "--screenshots")) {
       const bool folder = argument[2] == 'f';
       if (i + 1 >= argc) {
@@ -172,6 +180,25 @@ int ShowAlone(QApplication& app, const Request& request) {
   return app.exec();
 }
 
+// The bin in the notification area, until Quit; one for the machine.
+int ShowTray(QApplication& app) {
+  using namespace emberbox;
+  if (FindWindowA(explorer::kTrayClass, nullptr)) {
+    std::cerr << "emberbox-explorer: the bin is in the notification area already.\n";
+    return 0;
+  }
+  if (!explorer::WaitForNotificationArea(5000)) {
+    std::cerr << "emberbox-explorer: the desktop has no notification area (system tray) to put the bin in.\n";
+    return 1;
+  }
+  RegisterOnFirstStart();
+  // The windows opened from the menu come and go; the icon stays until Quit.
+  QApplication::setQuitOnLastWindowClosed(false);
+  explorer::BinTray tray;
+  tray.icon().show();
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +210,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("emberbox-explorer"));
   using namespace emberbox;
   platform::ui::qt::ServeWindowsFromQt();
+  // What changes the bin here (a drop, a shred, the view) brings the user's desktop launcher along.
+  desktop::FollowBinIconOnDesktop();
   platform::ui::SetBackend(std::make_unique<platform::ui::qt::QtBackend>());
   explorer::SetToolbarKindForRun(request.toolbar);
 
@@ -197,6 +226,7 @@ int main(int argc, char** argv) {
       break;
     }
     case Request::Mode::kDesktop: status = ShowDesktop(app); break;
+    case Request::Mode::kTray: status = ShowTray(app); break;
     case Request::Mode::kBin:
     case Request::Mode::kFolder: status = ShowAlone(app, request); break;
   }
