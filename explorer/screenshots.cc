@@ -1,5 +1,8 @@
 #include "explorer/screenshots.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QDir>
 #include <QAbstractItemView>
@@ -17,6 +20,11 @@
 #include "explorer/item_sources.h"
 #include "explorer/toolbar_setting.h"
 #include "explorer/view_site.h"
+#include "explorer/bin_tray.h"
+#include "explorer/single_window.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/qt/icons.h"
+#include "store/class_ids.h"
 #include "intake/confirm_send.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
@@ -352,6 +360,41 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
       platform::ui::qt::TrackQtMenu(menu->menu(), QPoint(40, 40));
     }
     platform::ui::qt::OnQtMenuShown() = {};
+  }
+  {
+    // The bin's window alone (--bin), the panel icon's menu, and the desktop launcher's two pictures
+    // as a desktop shows them.
+    std::string ignored;
+    if (std::optional<BrowserWindow::Location> location = BinLocation(&ignored)) {
+      if (BrowserWindow* alone = OpenAlone(*location).window) {
+        writer.Save(*alone, "bin-alone");
+        alone->close();
+      }
+    }
+    BinTray tray;
+    emit tray.menu().aboutToShow();
+    tray.menu().popup(QPoint(40, 40));
+    writer.SaveMenu(tray.menu(), QString(), "tray-menu");
+    tray.menu().close();
+    QWidget launchers;
+    launchers.setObjectName(QStringLiteral("Launchers"));
+    auto* row = new QHBoxLayout(&launchers);
+    const std::string key = std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon";
+    for (const char* state : {"EMPTY", "FULL"}) {
+      auto* cell = new QVBoxLayout;
+      auto* picture = new QLabel(&launchers);
+      picture->setPixmap(
+          platform::ui::qt::IconFor(platform::ReadStringValue(HKEY_CLASSES_ROOT, key, state)).pixmap(64, 64));
+      picture->setAlignment(Qt::AlignCenter);
+      auto* caption = new QLabel(QStringLiteral("Emberbox"), &launchers);
+      caption->setAlignment(Qt::AlignCenter);
+      cell->addWidget(picture);
+      cell->addWidget(caption);
+      row->addLayout(cell);
+    }
+    launchers.resize(200, 110);
+    launchers.show();
+    writer.Save(launchers, "launcher-icons");
   }
   Settle();
   if (!writer.failed().empty()) {
