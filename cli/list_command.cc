@@ -20,6 +20,7 @@
 #include "platform/files/find_file.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
+#include "restore/drag_staging.h"
 #include "view/item_columns.h"
 #include "view/bin_rows.h"
 
@@ -100,6 +101,8 @@ struct ListArguments {
 // The rows as asked for: filtered by drive and name, sorted (the row numbers stay those of the name
 // order, which shred and restore take).
 std::vector<view::BinRow> Select(const ListArguments& a) {
+  // As the bin's view does as it opens: what a drag whose process has gone left staged is listed again.
+  restore::PutBackStagedItems();
   std::vector<view::BinRow> rows = view::ReadBinRows();
   if (a.all) {
     std::vector<view::BinRow> unlisted = view::UnlistedRows(rows);
@@ -149,7 +152,8 @@ void AddListCommand(CLI::App& app, int& status) {
       "  emberbox list --sort date --name '*.doc'\n\n"
       "Lists the items of the bins of all fixed drives by name, with where each came from, when it\n"
       "was sent, its type and its size. The row numbers are what 'shred' and 'restore' take; they\n"
-      "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder.");
+      "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder and puts\n"
+      "back what a drag out of the bin, cut short, left staged.");
   cmd->callback([&status, a] {
     std::setlocale(LC_TIME, "");
     std::vector<view::BinRow> rows = Select(*a);
