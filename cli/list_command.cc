@@ -131,7 +131,8 @@ void AddListCommand(CLI::App& app, int& status) {
   cmd->add_flag("--json", a->json,
                 "Print a JSON array: name, original_path, stored_path, date_deleted (ISO 8601 local time, "
                 "or null), type, size (bytes, or null for a folder), shred_assurance (guaranteed, and the reasons "
-                "overwriting may leave old data behind). A name that is not UTF-8 is shown in "
+                "overwriting may leave old data behind: unknown_file_systems names them for an unknown file "
+                "system, error says why an item could not be examined). A name that is not UTF-8 is shown in "
                 "its Windows form (U+F080..U+F0FF for its stray bytes)");
   cmd->add_option("--sort", a->sort, "name (default), date (newest first), size (largest first) or location")
       ->check(CLI::IsMember({"name", "date", "size", "location"}));
