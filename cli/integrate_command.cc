@@ -6,8 +6,10 @@
 //
 // What is written is known again by its mark (platform/shell/desktop_menus.h) or, in Thunar's shared
 // file, by its unique id: `off` removes only that, a file of the same name that is not ours is left
-// alone and reported, and `on` twice installs once. Every file is written to a temporary file beside it
-// and renamed into place.
+// alone and reported (by `on` and `off` alike: either way the menu entry it makes stays), and `on`
+// twice installs once. Every file is written to a temporary file beside it and renamed into place. A
+// link at a file's place (a managed dotfile) is the user's: `on` writes through it, `off` removes what
+// `on` wrote there, the file it leads to, and both leave the link itself as it is.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +74,22 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Where a file's text lives: `path` itself, or the file a link there leads to (through further links,
+// whether or not that file exists yet). A link that loops is left as it is.
+std::string FinalPath(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    const ssize_t size = readlink(at.c_str(), target, sizeof target - 1);
+    if (size <= 0) return at;
+    const std::string next(target, static_cast<size_t>(size));
+    at = next[0] == '/' ? next : at.substr(0, at.find_last_of('/') + 1) + next;
+  }
+  return path;
+}
+
 bool MakeFolders(const std::string& folder) {
   for (size_t at = 1; at <= folder.size(); ++at) {
     if (at == folder.size() || folder[at] == '/') {
@@ -83,12 +101,9 @@ bool MakeFolders(const std::string& folder) {
 }
 
 // Writes `text` to `path` whole or not at all: a temporary file beside it, flushed, renamed over it.
-// A link at `path` (a managed dotfile) is written through: its target gets the new text.
+// A link at `path` (a managed dotfile) is written through: the file it leads to gets the new text.
 bool WriteAtomically(const std::string& given, const std::string& text, mode_t mode, std::string* error) {
-  std::string path = given;
-  char resolved[PATH_MAX];
-  struct stat st {};
-  if (lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(given.c_str(), resolved)) path = resolved;
+  const std::string path = FinalPath(given);
   const size_t slash = path.find_last_of('/');
   if (!MakeFolders(path.substr(0, slash))) {
     *error = "cannot make the folder " + path.substr(0, slash) + ": " + std::strerror(errno);
@@ -133,7 +148,7 @@ struct Integration {
 
 State WholeFileState(const Integration& self, std::string* detail) {
   std::string text;
-  if (!Exists(self.path)) return State::kMissing;
+  if (!Exists(FinalPath(self.path))) return State::kMissing;
   if (!ReadFile(self.path, &text)) {
     *detail = "cannot be read";
     return State::kBroken;
@@ -159,9 +174,16 @@ bool InstallWholeFile(const Integration& self, std::string* error) {
 
 bool RemoveWholeFile(const Integration& self, std::string* error) {
   std::string detail;
-  if (WholeFileState(self, &detail) != State::kInstalled) return true;
-  if (unlink(self.path.c_str()) != 0) {
-    *error = "cannot remove " + self.path + ": " + std::strerror(errno);
+  const State state = WholeFileState(self, &detail);
+  if (state == State::kForeign || state == State::kBroken) {
+    *error = self.path + ": " + detail + "; left alone";
+    return false;
+  }
+  if (state == State::kMissing) return true;
+  // What `on` wrote: through a link, the file it leads to; the link is the user's and stays.
+  const std::string file = FinalPath(self.path);
+  if (unlink(file.c_str()) != 0) {
+    *error = "cannot remove " + file + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -175,7 +197,7 @@ std::string ThunarActionText() {
 
 State ThunarState(const Integration& self, std::string* detail) {
   std::string text, error;
-  if (!Exists(self.path)) return State::kMissing;
+  if (!Exists(FinalPath(self.path))) return State::kMissing;
   bool found = false;
   if (!ReadFile(self.path, &text) || !platform::FindThunarAction(text, kThunarId, &found, &error)) {
     *detail = error.empty() ? "cannot be read" : "is not a well-formed actions file: " + error;
@@ -410,7 +432,8 @@ void AddIntegrateCommand(CLI::App& app, int& status) {
       "($XDG_DATA_HOME/applications). Each runs 'emberbox send --terminal' on the selection, with this\n"
       "program's own path: items on fixed drives move into the bin without a question; a send that has\n"
       "one (items on drives without a bin are shredded) asks it in a terminal window. 'off' removes only\n"
-      "what 'on' wrote; a file of the same name that is not emberbox's own is left alone and reported.\n"
+      "what 'on' wrote; a file of the same name that is not emberbox's own is left alone and reported,\n"
+      "by 'on' and 'off' alike. A file that is a link is written and removed through it; the link stays.\n"
       "'status' says what is installed.\n\n"
       "Also the bin on the desktop: Emberbox.desktop in the desktop folder (xdg-user-dir DESKTOP),\n"
       "executable and marked trusted for GNOME where gio can, opening the bin's window\n"

@@ -218,5 +218,27 @@ ln -s "$root/dotfile.xml" "$uca"
 "$emberbox" integrate on >/dev/null 2>&1 && [ -L "$uca" ] && grep -q emberbox-send-to-emberbox "$root/dotfile.xml" &&
   ok "a linked uca.xml is written through" || fail "linked uca.xml"
 
+# Any of the files may be a link: each is treated as uca.xml is. On writes through it, off removes
+# what on wrote (the file it leads to), and the link itself stays the user's.
+# The application entry taken into the user's dotfiles: the file moved there, a link in its place.
+mkdir -p "$root/dotfiles"
+mv "$entry" "$root/dotfiles/emberbox.desktop"
+ln -s "$root/dotfiles/emberbox.desktop" "$entry"
+"$emberbox" integrate off >"$root/out" 2>&1 && [ -L "$entry" ] && [ ! -e "$root/dotfiles/emberbox.desktop" ] &&
+  ok "off removes what on wrote through the link and keeps the link" || fail "linked entry off: $(cat "$root/out"); $(ls -l "$entry" "$root/dotfiles")"
+"$emberbox" integrate status | grep -q "Application entry: not installed" && ok "status: a link to nothing is not installed" ||
+  fail "status: $("$emberbox" integrate status)"
+"$emberbox" integrate on >"$root/out" 2>&1 && [ -L "$entry" ] && grep -q "send --terminal" "$root/dotfiles/emberbox.desktop" &&
+  ok "on writes through the link, making its dotfile" || fail "linked entry on: $(cat "$root/out"); $(ls -l "$entry")"
+# A linked file that is not ours is left alone and reported by off as by on: its menu entry stays.
+printf '[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n' >"$root/dotfiles/emberbox.desktop"
+if "$emberbox" integrate off >"$root/out" 2>"$root/err"; then
+  fail "off over a file that is not ours succeeded: $(cat "$root/out")"
+else
+  grep -q "Application entry: .*not emberbox's own.*left alone" "$root/err" && [ -L "$entry" ] &&
+    grep -q "Name=Mine" "$root/dotfiles/emberbox.desktop" && ok "off reports a file that is not ours and leaves it" ||
+    fail "off over a foreign file: $(cat "$root/err")"
+fi
+
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -131,7 +131,8 @@ INT_PTR SamplePageProcedure(HWND page, UINT message, WPARAM, LPARAM) {
 }
 
 // The bin's own view in a browser window: details with what the bin holds, each merged menu open,
-// the pop-up menu of its items, and the window with each kind of toolbar.
+// the pop-up menu of its items, the Views drop-down with a hint in the status bar, and the window
+// with each kind of toolbar.
 void PictureBinView(Writer& writer, const std::string& bin_name, const std::string& bin_icon) {
   const std::optional<ToolbarKind> kinds[] = {ToolbarKind::kClassic, ToolbarKind::kViews};
   for (const auto& kind : kinds) {
@@ -176,6 +177,14 @@ void PictureBinView(Writer& writer, const std::string& bin_name, const std::stri
         QApplication::sendEvent(shown.viewport(), &right);
         platform::ui::qt::OnQtMenuShown() = {};
       }
+      // The Views button's drop-down with an item highlighted, whose hint the status bar shows.
+      platform::ui::qt::OnQtMenuShown() = [&writer, bin](QMenu& menu) {
+        if (menu.actions().size() > 1) menu.setActiveAction(menu.actions()[1]);
+        writer.SaveWithMenu(*bin, menu, bin->mapFromGlobal(menu.pos()), "bin-views-drop-down");
+        menu.close();
+      };
+      bin->site().toolbar().ClickArrow(1021);
+      platform::ui::qt::OnQtMenuShown() = {};
       // The properties of a file, of a folder and of every item, as the view's properties command
       // shows them for its selection.
       if (auto* list = bin->view_host().findChild<platform::ui::qt::ListViewWidget*>()) {
