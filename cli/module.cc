@@ -83,4 +83,13 @@ bool FindRegisteredModule(RegisteredModule* registered) {
   return bin && SUCCEEDED(platform::GetInprocServer(*bin, &registered->value, &registered->host));
 }
 
+void LoadModuleForIcon() {
+  static const bool loaded = [] {
+    ModuleExports module;
+    std::string ignored;
+    return LoadModule(&module, &ignored);
+  }();
+  (void)loaded;
+}
+
 }  // namespace emberbox::cli

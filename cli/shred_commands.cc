@@ -11,6 +11,7 @@
 #include "platform/files/file_attributes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
+#include "restore/drag_staging.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "shred/shred_run.h"
@@ -63,6 +64,7 @@ struct EmptyArguments {
 int Empty(const EmptyArguments& a) {
   platform::ui::TerminalBackend* terminal = UseTerminal(a.yes);
   store::PrepareBinFolders();
+  restore::PutBackStagedItems();  // what a gone drag left staged is shredded with the rest
   std::vector<std::string> entries = store::BinEntries();
   if (entries.empty()) {
     std::cerr << "The bin is empty.\n";
@@ -95,6 +97,7 @@ int Empty(const EmptyArguments& a) {
     // achieved.
     const shred::ShredRunExtras extras{a.verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
     shred::ShredReport report;
+    LoadModuleForIcon();
     shred::ShredItems(entries, true, options ? &*options : nullptr, &report, &extras);
     ReportAssurance(report);
   } else {
@@ -203,6 +206,7 @@ void AddShredCommands(CLI::App& app, int& status) {
     UseTerminal(*yes);
     const shred::ShredRunExtras extras{*verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
     shred::ShredReport report;
+    LoadModuleForIcon();
     shred::ShredItems(paths, true, nullptr, &report, &extras);
     ReportAssurance(report);
     status = Report(paths, names);

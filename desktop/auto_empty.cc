@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop/config_files.h"
+#include "desktop/file_replace.h"
+#include "desktop/user_places.h"
 #include "desktop/user_manager.h"
 #include "settings/auto_empty_record.h"
 
@@ -259,7 +260,7 @@ bool TurnAutoEmptyOn(const AutoEmptyUnits& units, int days, std::vector<std::str
   for (const auto& [path, text] : {std::pair{units.service, service_text}, std::pair{units.timer, AutoEmptyTimerText(days)}}) {
     std::string now;
     if (ReadWholeFile(path, &now) && now == text) continue;
-    if (!WriteFileAtomically(path, text, 0644, error)) return false;
+    if (!ReplaceFile(path, text, 0644, error)) return false;
     said->push_back("written: " + path);
     changed = true;
   }

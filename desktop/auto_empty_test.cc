@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "desktop/config_files.h"
+#include "desktop/user_places.h"
 #include "settings/auto_empty_record.h"
 #include "testing/temp_machine.h"
 

@@ -95,6 +95,11 @@ if command -v groff >/dev/null; then
     [ -z "$said" ] || fail "$(basename "$manual") renders with warnings: $said"
   done
 fi
+if [ "$qt" = ON ]; then
+  for option in $("$u/bin/emberbox-explorer" --help | grep -oE '^  --[a-z]+'); do
+    zcat "$u/share/man/man1/emberbox-explorer.1.gz" | grep -qF -- "${option//-/\\-}" || fail "man emberbox-explorer lacks $option"
+  done
+fi
 bash -c "source '$u/share/bash-completion/completions/emberbox' && complete -p emberbox" >/dev/null &&
   ok "the bash completion loads" || fail "the bash completion does not load"
 

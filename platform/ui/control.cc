@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ui/backend.h"
+#include "platform/windows/windows.h"
 
 namespace emberbox::platform::ui {
 
@@ -79,6 +80,10 @@ void Control::Changed(Property property) {
 void Control::SetCaption(std::string caption) {
   if (caption == caption_) return;
   caption_ = std::move(caption);
+  // A form shown modal is found by its title.
+  if (kind_ == ControlKind::kForm && static_cast<Form*>(this)->published_) {
+    SetWindowTitle(static_cast<HWND>(static_cast<Form*>(this)->published_), caption_);
+  }
   Changed(Property::kCaption);
 }
 
@@ -143,8 +148,18 @@ void Control::SetBounds(Bounds value) {
 Control* Control::Popup(int x, int y) {
   if (OnPopup) OnPopup(*this);
   Control* chosen = CurrentBackend().TrackPopupMenu(*this, x, y);
+  Highlight(nullptr);  // the menu has closed: a hint it showed goes
   if (chosen) chosen->Click();
   return chosen;
+}
+
+void Control::Highlight(Control* item) {
+  if (OnHighlight) OnHighlight(*this, item);
+}
+
+void Control::SetFocus() {
+  Form* owner = form();
+  if (owner && owner->showing()) CurrentBackend().FocusControl(*this);
 }
 
 void Control::Tick() {
@@ -181,7 +196,9 @@ void ListView::SetColumns(std::vector<ListColumn> columns) {
 int ListView::AddItem(ListItem item) {
   item.selected = false;
   auto place = items_.end();
-  if (sort_by_caption) {
+  if (sort_by_caption && update_depth_ > 0) {
+    unsorted_ = true;
+  } else if (sort_by_caption) {
     place = std::upper_bound(items_.begin(), items_.end(), item, [](const ListItem& a, const ListItem& b) {
       return std::strcoll(a.caption.c_str(), b.caption.c_str()) < 0;
     });
@@ -202,8 +219,29 @@ void ListView::Clear() {
 
 void ListView::BeginUpdate() { ++update_depth_; }
 
+void ListView::SortItems() {
+  if (!unsorted_) return;
+  unsorted_ = false;
+  // Each caption's collation key is made once; a stable sort keeps equal captions in the order they
+  // came, as adding them one by one does.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const char* caption = items_[i].caption.c_str();
+    std::string key(std::strxfrm(nullptr, caption, 0), '\0');
+    std::strxfrm(key.data(), caption, key.size() + 1);
+    keys.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ListItem> sorted;
+  sorted.reserve(items_.size());
+  for (const auto& key : keys) sorted.push_back(std::move(items_[key.second]));
+  items_ = std::move(sorted);
+}
+
 void ListView::EndUpdate() {
   if (update_depth_ == 0 || --update_depth_ > 0) return;
+  SortItems();
   if (changed_in_update_) {
     changed_in_update_ = false;
     Changed(Property::kItems);
@@ -278,12 +316,19 @@ void Form::Hide() {
   showing_ = false;
 }
 
+void Form::Activate() {
+  if (OnActivate) OnActivate(*this);
+}
+
 int Form::ShowModal() {
   showing_ = true;
   modal_ = true;
   result_ = mrNone;
   if (OnShow) OnShow(*this);
+  published_ = PublishDialog(caption());
   CurrentBackend().RunModal(*this);
+  if (published_) DestroyWindow(static_cast<HWND>(published_));
+  published_ = nullptr;
   if (result_ == mrNone) result_ = mrCancel;  // a backend that could not ask cancels
   if (OnClose) OnClose(*this);
   showing_ = false;
