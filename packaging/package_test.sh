@@ -40,6 +40,8 @@ usr/share/bash-completion/completions/emberbox
 usr/share/doc/emberbox/changelog.gz
 usr/share/doc/emberbox/copyright
 usr/share/fish/vendor_completions.d/emberbox.fish
+usr/share/icons/hicolor/scalable/apps/emberbox-empty.svg
+usr/share/icons/hicolor/scalable/apps/emberbox-full.svg
 usr/share/man/man1/emberbox.1.gz
 usr/share/zsh/vendor-completions/_emberbox"
 if [ "$qt" = ON ]; then
