@@ -13,6 +13,7 @@
 #include "cli/assurance_json.h"
 #include "cli/command.h"
 #include "cli/module.h"
+#include "cli/not_sent.h"
 #include "store/class_ids.h"
 #include "platform/files/drives.h"
 #include "platform/files/paths.h"
@@ -64,12 +65,7 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
   buffer.resize(std::max(buffer.size(), windows.size() * 260 + 1), '\0');
   UseTerminal(yes);
   module.ExtPreparateData(buffer.data(), static_cast<int>(windows.size()), 1);
-  for (const std::string& host : sent) {
-    if (HostExists(host)) {
-      std::cerr << "not sent: " << host << "\n";
-      status = kExitFailure;
-    }
-  }
+  if (!TellNotSent(sent)) status = kExitFailure;
   return status;
 }
 
