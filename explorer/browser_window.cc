@@ -26,6 +26,7 @@
 #include "explorer/shell_window.h"
 #include "explorer/toolbar_setting.h"
 #include "explorer/view_site.h"
+#include "platform/files/drives.h"
 #include "platform/files/host_names.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/icons.h"

@@ -38,7 +38,9 @@ class RecordedKernel : public ::testing::Test {
     Device("8:33", pci + "1c.0/mmc0/mmc0:0001/block/sdc/sdc1", "sdc", "1");
     Device("11:0", pci + "17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0", "", "1");
     Device("7:0", "devices/virtual/block/loop0", "", "0");
+    MakeHostFolders(root_ + "/sys/devices/virtual/block/loop0/loop");
     WriteHostFile(root_ + "/sys/devices/virtual/block/loop0/loop/backing_file", "/images/disk.img\n");
+    MakeHostFolders(root_ + "/run/udev/data");
     WriteHostFile(root_ + "/run/udev/data/b8:1", "S:disk/by-uuid/1111-AAAA\nE:ID_FS_TYPE=ext4\nE:ID_FS_UUID=1111-AAAA\n");
     WriteHostFile(root_ + "/run/udev/data/b8:17", "E:ID_FS_UUID=2222-BBBB\n");
   }
@@ -60,7 +62,10 @@ class RecordedKernel : public ::testing::Test {
     fs::create_symlink("../../" + path, root_ + "/sys/dev/block/" + number);
   }
 
-  void Mounts(const std::string& text) { WriteHostFile(root_ + "/proc/self/mountinfo", text); }
+  void Mounts(const std::string& text) {
+    MakeHostFolders(root_ + "/proc/self");
+    WriteHostFile(root_ + "/proc/self/mountinfo", text);
+  }
 
   // A folder to mount on.
   std::string Point(const std::string& name) {
