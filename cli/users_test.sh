@@ -49,9 +49,9 @@ mount_image stick "/media/$alice/STICK"
 chmod 750 "/media/$alice" && chown "root:$alice" "/media/$alice"
 
 # as_alice/as_bob COMMAND...: runs the command as that user, with their own home and machine.
-as_alice() { (cd "$root" && setpriv --reuid="$alice" --regid="$alice" --init-groups \
+as_alice() { (cd "$root" && timeout 60 setpriv --reuid="$alice" --regid="$alice" --init-groups \
   env -i HOME="$root/alice" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"); }
-as_bob() { (cd "$root" && setpriv --reuid="$bob" --regid="$bob" --init-groups \
+as_bob() { (cd "$root" && timeout 60 setpriv --reuid="$bob" --regid="$bob" --init-groups \
   env -i HOME="$root/bob" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"); }
 
 failures=0

@@ -115,9 +115,19 @@ std::vector<Drive> GiveDriveLetters(const std::vector<MountedDrive>& mounted) {
   return drives;
 }
 
+namespace {
+thread_local int giving_letters = 0;
+}  // namespace
+
+bool GivingDriveLetters() { return giving_letters > 0; }
+
 std::vector<Drive> AutomaticDrives(const std::string& home) {
   std::vector<Drive> drives{Drive{'C', home, DRIVE_FIXED}};
+  // The registry, opened while letters are given, may ask for the table itself: it gets the home alone.
+  if (GivingDriveLetters()) return drives;
+  ++giving_letters;
   for (Drive& drive : GiveDriveLetters(ReadMountedDrives(home))) drives.push_back(std::move(drive));
+  --giving_letters;
   return drives;
 }
 

@@ -25,7 +25,12 @@ inline constexpr char kMountedDevicesKey[] = "SYSTEM\\MountedDevices";
 // The drives of `mounted` with their letters, in letter order.
 std::vector<Drive> GiveDriveLetters(const std::vector<MountedDrive>& mounted);
 
-// The automatic table: C: for `home` (fixed), then the mounted drives with their letters.
+// The automatic table: C: for `home` (fixed), then the mounted drives with their letters. Called again
+// by the same thread while it gives letters (the registry's own first use may resolve paths), it
+// answers C: alone.
 std::vector<Drive> AutomaticDrives(const std::string& home);
+
+// True while this thread is giving letters: a table made now is provisional.
+bool GivingDriveLetters();
 
 }  // namespace emberbox::platform

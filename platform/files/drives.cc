@@ -209,11 +209,18 @@ bool LoadDriveTable(DriveTable* table, std::string* error) {
 std::shared_ptr<const DriveTable> CurrentDriveTable(std::string* error) {
   Cache& cache = TheCache();
   std::string key = SourceKey();
-  std::lock_guard lock(cache.mutex);
-  if (cache.table && cache.key == key) return cache.table;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.table && cache.key == key) return cache.table;
+  }
+  // Loaded without the lock: giving letters uses the registry, whose first use may ask for the table.
+  const bool provisional = GivingDriveLetters();
   auto table = std::make_shared<DriveTable>();
   std::string problem;
-  if (!LoadDriveTable(table.get(), &problem)) {
+  const bool loaded = LoadDriveTable(table.get(), &problem);
+  if (provisional) return loaded ? table : nullptr;
+  std::lock_guard lock(cache.mutex);
+  if (!loaded) {
     // Say it once per distinct source, not on every call.
     if (cache.key != key) ReportError("Emberbox", "The drive table is bad: " + problem);
     cache.key = key;
