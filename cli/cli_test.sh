@@ -29,7 +29,10 @@ expect() {
 }
 
 key='HKCU\SOFTWARE\vantrel\Tunewright\Emberbox'
-expect "drives: C: is the home folder" 0 "C:  fixed      $HOME" -- "$emberbox" drives
+expect "drives: C: is the home folder" 0 "Drives (automatic: C: is your home folder, the others are the file systems mounted now):
+C:  fixed      ?         $HOME" -- "$emberbox" drives
+expect "drives --json: the source and each drive" 0 '"automatic" "C:" "fixed" true null' \
+  -- bash -c "'$emberbox' drives --json | jq -r '[.source, .drives[0].letter, .drives[0].type, .drives[0].present, .drives[0].bin_problem] | @json' | tr -d '[]' | tr ',' ' '"
 expect "options on a fresh machine" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
   -- "$emberbox" options --json
 expect "reading the options made the settings key, empty" 0 "HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox" \
