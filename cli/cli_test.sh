@@ -231,6 +231,20 @@ expect "send LINK on a removable drive deletes the link" 0 "" \
 [ ! -L "$root/stick/link" ] && [ "$(cat "$root/stick/target.txt")" = keep ] ||
   { echo "FAIL the link's target was shredded, or the link kept"; failures=$((failures + 1)); }
 
+# A bin folder that may not be used takes nothing, and each item not sent says why.
+mkdir -p "$root/d/EMBERIZE-elsewhere"
+ln -s EMBERIZE-elsewhere "$root/d/EMBERIZE"
+printf 'x' >"$root/d/x.txt"
+expect "a send to a bin folder that is a link moves nothing" 1 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;D: $root/d fixed" "$emberbox" send "$root/d/x.txt"
+grep -qxF "not sent: $root/d/x.txt: the bin folder of D: ($root/d/EMBERIZE) is a link" "$root/stderr" &&
+  [ -e "$root/d/x.txt" ] && [ -z "$(ls "$root/d/EMBERIZE-elsewhere")" ] ||
+  { echo "FAIL: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+expect "... and an item on a drive without a bin, not agreed to, says so" 1 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;E: $root/d removable" "$emberbox" send "$root/d/x.txt"
+grep -qF "not sent: $root/d/x.txt: drive E: is removable and has no bin" "$root/stderr" ||
+  { echo "FAIL: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]
