@@ -6,14 +6,18 @@
 #include <string>
 
 #include "platform/files/shred_assurance.h"
+#include "shred/assurance_summary.h"
 
 namespace emberbox::cli {
 
-// {"guaranteed": true|false, "reasons": ["copy-on-write", ...]} (platform::ShredRiskName).
-nlohmann::ordered_json AssuranceJson(platform::ShredRisks risks);
+// {"guaranteed": true|false, "reasons": ["copy-on-write", ...]} (platform::ShredRiskName), with
+// "unknown_file_systems": [NAME, ...] when a reason is "unknown-file-system" and "error": TEXT (why
+// it could not be examined) when one is "not-judged".
+nlohmann::ordered_json AssuranceJson(const shred::ItemAssurance& assurance);
 
-// One object per fixed drive: {"drive": "C:", "guaranteed", "reasons", "discards": true when its
-// device takes discards, "discards_at_once": true when the file system passes them on as it frees}.
+// One object per fixed drive: {"drive": "C:", "file_system": NAME (null when unknown), "guaranteed",
+// "reasons" (and their details, as above), "discards": true when its device takes discards,
+// "discards_at_once": true when the file system passes them on as it frees}.
 nlohmann::ordered_json DrivesAssuranceJson(platform::ShredAssessor& assessor);
 
 }  // namespace emberbox::cli

@@ -182,6 +182,15 @@ expect "restore --replace" 0 "restored: draft.txt -> C:\\draft.txt" -- "$emberbo
 expect "list --all shows what no index records" 0 "-  stray.bin  (not in the index)" -- bash -c \
   "printf x >'$HOME/EMBERIZE/stray.bin'; '$emberbox' list --all | grep stray | sed 's/ *Date.*//; s/  [0-9].*//; s/ *\$//'"
 
+# What a drag out cut short (its process gone) left staged is put back with its pair; the staging
+# folder itself is never an item.
+mkdir -p "$HOME/EMBERIZE/DragOut/C9.txt"
+printf staged >"$HOME/EMBERIZE/DragOut/C9.txt/left.txt"
+printf 'C:\\Work\\left.txt' >"$HOME/EMBERIZE/DragOut/C9.txt.from"
+expect "list puts back a cut-short drag's item and never lists its folder" 0 "left.txt C:\\Work\\left.txt" -- bash -c \
+  "'$emberbox' list --all --json | jq -r '.[] | select(.name == \"left.txt\" or (.stored_path | test(\"DragOut\"))) | .name + \" \" + .original_path'"
+[ ! -e "$HOME/EMBERIZE/DragOut" ] || { echo "FAIL the staging folder is left"; failures=$((failures + 1)); }
+
 expect "restore --to a bin folder is refused" 2 "" -- "$emberbox" restore 1 --to "$HOME/EMBERIZE"
 
 # A pair that names a file outside the bin folder (an index written by other hands) is no item.

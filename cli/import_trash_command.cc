@@ -3,8 +3,11 @@
 // place it was trashed from, so that the bin restores it there or shreds it. The trash's own files are
 // kept consistent: an item's ".trashinfo" goes once the item has moved, and its "directorysizes" line.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,11 +33,14 @@ namespace {
 
 constexpr char kInfoSuffix[] = ".trashinfo";
 // A ".trashinfo" is a few lines; anything far larger is not one.
-constexpr std::streamsize kLongestInfo = 64 * 1024;
+constexpr size_t kLongestInfo = 64 * 1024;
+// "directorysizes" has a short line for each trashed folder.
+constexpr size_t kLongestDirectorySizes = 16 * 1024 * 1024;
 
 struct Trash {
   std::string folder;  // holds files/ and info/
   std::string top;     // the drive's top folder, "" for the home trash
+  std::string base;    // what a relative Path is relative to: the top folder, or the folder holding the home trash
 };
 
 struct Item {
@@ -44,11 +50,12 @@ struct Item {
 
 bool IsFolder(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode); }
 
-std::string HomeTrash() {
+// $XDG_DATA_HOME, which holds the home trash.
+std::string DataHome() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/Trash";
+  if (data && data[0] == '/') return data;
   const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.local/share/Trash";
+  return std::string(home ? home : "") + "/.local/share";
 }
 
 // The mount points of the mount table (the second field, with its octal escapes "\040" undone).
@@ -82,18 +89,18 @@ std::vector<std::string> MountPoints() {
 std::vector<Trash> FindTrashes() {
   std::vector<Trash> trashes;
   std::set<std::pair<dev_t, ino_t>> seen;
-  auto add = [&](const std::string& folder, const std::string& top) {
+  auto add = [&](const std::string& folder, const std::string& top, const std::string& base) {
     struct stat st {};
     if (!IsFolder(folder, &st) || st.st_uid != getuid() || !seen.insert({st.st_dev, st.st_ino}).second) return;
-    trashes.push_back({folder, top});
+    trashes.push_back({folder, top, base});
   };
-  add(HomeTrash(), "");
+  add(DataHome() + "/Trash", "", DataHome());
   const std::string uid = std::to_string(getuid());
   for (const std::string& top : MountPoints()) {
     const std::string base = top == "/" ? "" : top;
     struct stat shared {};
-    if (IsFolder(base + "/.Trash", &shared) && (shared.st_mode & S_ISVTX)) add(base + "/.Trash/" + uid, top);
-    add(base + "/.Trash-" + uid, top);
+    if (IsFolder(base + "/.Trash", &shared) && (shared.st_mode & S_ISVTX)) add(base + "/.Trash/" + uid, top, top);
+    add(base + "/.Trash-" + uid, top, top);
   }
   return trashes;
 }
@@ -111,50 +118,35 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-bool ReadInfo(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(kLongestInfo + 1, '\0');
-  in.read(text->data(), kLongestInfo + 1);
-  text->resize(static_cast<size_t>(in.gcount()));
-  return text->size() <= static_cast<size_t>(kLongestInfo);
-}
-
-// The item's first place as a host path: absolute, or relative to its drive's top folder.
-bool OriginalHostPath(const Item& item, const platform::TrashInfo& info, std::string* original, std::string* error) {
-  if (info.path[0] == '/') {
-    *original = info.path;
-  } else if (item.trash->top.empty()) {
-    *error = "a relative Path in the home trash";
-    return false;
-  } else {
-    *original = (item.trash->top == "/" ? "" : item.trash->top) + "/" + info.path;
-  }
-  while (original->size() > 1 && original->back() == '/') original->pop_back();
-  return true;
-}
-
-// Drops the item's line from the trash's "directorysizes", by a rewrite renamed over it.
+// Drops the item's line from the trash's "directorysizes", by a rewrite renamed over it. A
+// "directorysizes" that is no plain file is left as it is, and told.
 void ForgetDirectorySize(const Item& item) {
   const std::string path = item.trash->folder + "/directorysizes";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return;  // none: nothing to keep consistent
+  std::string text, error;
+  if (!platform::ReadTrashFile(path, kLongestDirectorySizes, &text, &error)) {
+    std::cerr << "emberbox: " << path << " cannot be read (" << error << "); its line for " << item.name
+              << " stays\n";
+    return;
+  }
   bool removed = false;
   const std::string kept = platform::RemoveDirectorySize(text, item.name, &removed);
   if (!removed) return;
+  // A new file of this process's own, never one that something already put at that name.
   const std::string temporary = path + ".emberbox-" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << kept;
-    if (!out.flush()) {
-      unlink(temporary.c_str());
-      return;
-    }
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+  if (fd < 0) return;
+  size_t written = 0;
+  while (written < kept.size()) {
+    const ssize_t n = write(fd, kept.data() + written, kept.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) chmod(temporary.c_str(), st.st_mode & 07777);
-  if (rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+  const bool whole = written == kept.size() && fsync(fd) == 0;
+  close(fd);
+  if (!whole || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
 }
 
 enum class Outcome { kImported, kLeft };
@@ -220,10 +212,12 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       const Item item{&trash, name};
       std::string text, error, original;
       platform::TrashInfo info;
+      // Each step says why it failed in its own words, and the first that fails is told.
       const bool has_info = infos.count(name) > 0;
-      const bool readable = has_info && ReadInfo(trash.folder + "/info/" + name + kInfoSuffix, &text);
-      const bool parsed =
-          readable && platform::ParseTrashInfo(text, &info, &error) && OriginalHostPath(item, info, &original, &error);
+      const bool readable =
+          has_info && platform::ReadTrashFile(trash.folder + "/info/" + name + kInfoSuffix, kLongestInfo, &text, &error);
+      const bool valid = readable && platform::ParseTrashInfo(text, &info, &error);
+      const bool parsed = valid && platform::TrashOriginalPath(info.path, trash.base, !trash.top.empty(), &original, &error);
       // Which of the named items this is: by its name in the trash, or by its first place.
       bool chosen = wanted.empty();
       for (size_t i = 0; i < wanted.size(); ++i) {
@@ -233,8 +227,9 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       if (!parsed) {
         std::cerr << "emberbox: " << name << " (in " << trash.folder << "): "
                   << (!has_info   ? "it has no .trashinfo"
-                      : !readable ? "its .trashinfo cannot be read (or is far too large)"
-                                  : "its .trashinfo is broken: " + error)
+                      : !readable ? "its .trashinfo cannot be read: " + error
+                      : !valid    ? "its .trashinfo is broken: " + error
+                                  : error)
                   << "; left in the trash\n";
         ++left;
         status = kExitFailure;
@@ -273,8 +268,11 @@ void AddImportTrashCommand(CLI::App& app, int& status) {
       "was trashed from, recorded with its original path and date of deletion: it can then be restored\n"
       "to where it first was, or shredded. Items are renamed into the bin, never copied: an item on\n"
       "another file system than that bin, or whose original place is on no drive or on a drive without a\n"
-      "bin, stays in the trash and is told on stderr, as is an item whose .trashinfo is missing or\n"
-      "broken. The trash's .trashinfo and directorysizes entries of each imported item are removed.\n"
+      "bin, stays in the trash and is told on stderr, as is an item whose .trashinfo is missing, broken\n"
+      "or no plain file (a FIFO, a link), and one in a drive's trash whose Path names a place outside\n"
+      "that drive. A relative Path is relative to the drive's top folder, or for the home trash to\n"
+      "$XDG_DATA_HOME. The trash's .trashinfo and directorysizes entries of each imported item are\n"
+      "removed.\n"
       "The exit status is 1 when any item was left.");
   cmd->callback([&status, items] { status = ImportTrash(*items); });
 }

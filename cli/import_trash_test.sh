@@ -94,6 +94,53 @@ put "$trash" odd "$HOME/Docs/what%3F%20now%3A.txt" 2026-05-06T07:08:10 odd
 "$emberbox" import-trash nothing-such >"$root/out" 2>&1
 [ $? = 1 ] && grep -q "nothing-such: not in the trash" "$root/out" && ok "an unknown item is told" || fail "unknown: $(cat "$root/out")"
 
+# A .trashinfo that is no plain file is never opened as one: a FIFO, which nothing writes to, would
+# hold the command up for ever. Each is told and left; the other items still move. A relative Path
+# in the home trash is relative to $XDG_DATA_HOME, which holds that trash.
+mkfifo "$trash/info/fifo.txt.trashinfo"
+echo fifo >"$trash/files/fifo.txt"
+put "$trash" linked.txt /elsewhere 2026-05-06T07:08:10
+ln -sf "$trash/info/broken.txt.trashinfo" "$trash/info/linked.txt.trashinfo"
+put "$trash" rel.txt Docs/rel%20note.txt 2026-05-06T07:08:10 rel
+mkdir -p "$XDG_DATA_HOME/Docs"
+timeout 30 "$emberbox" import-trash fifo.txt linked.txt rel.txt >"$root/out" 2>&1
+status=$?
+if [ $status = 124 ]; then
+  fail "import-trash hung on a FIFO planted as a .trashinfo"
+else
+  [ $status = 1 ] && ok "items whose .trashinfo is no file: status 1" || fail "status $status: $(cat "$root/out")"
+  for message in "fifo.txt (in $trash): its .trashinfo cannot be read: it is a FIFO, not a file; left in the trash" \
+    "linked.txt (in $trash): its .trashinfo cannot be read: it is a link, not a file; left in the trash"; do
+    grep -qF "$message" "$root/out" && ok "told: $message" || fail "not told: $message in $(cat "$root/out")"
+  done
+  [ -p "$trash/info/fifo.txt.trashinfo" ] && [ -e "$trash/files/fifo.txt" ] && [ -e "$trash/files/linked.txt" ] &&
+    ok "they stay in the trash" || fail "not left: $(ls -l "$trash/files" "$trash/info")"
+  "$emberbox" restore 'rel note.txt' >>"$root/out" 2>&1
+  [ "$(cat "$XDG_DATA_HOME/Docs/rel note.txt" 2>/dev/null)" = rel ] && ok "a relative Path in the home trash: from \$XDG_DATA_HOME" ||
+    fail "relative in the home trash: $(cat "$root/out")"
+fi
+rm -f "$trash/info/fifo.txt.trashinfo" "$trash/files/fifo.txt" "$trash/info/linked.txt.trashinfo" "$trash/files/linked.txt"
+
+# A drive's trash: relative to the drive's top, in .Trash/UID (sticky .Trash) as in .Trash-UID; an
+# absolute Path there may not lead off its drive (a stick from elsewhere naming ~/.bashrc).
+disk=$root/disk
+mkdir -p "$disk/.Trash/$uid/files" "$disk/.Trash/$uid/info" "$disk/Notes"
+chmod 1777 "$disk/.Trash"
+export EMBERBOX_DRIVES="C: $HOME fixed;D: $usb fixed;E: $disk fixed"
+printf '/dev/sdd1 %s ext4 rw 0 0\n' "$disk" >>"$EMBERBOX_MOUNTS"
+put "$disk/.Trash/$uid" n.txt Notes/n.txt 2026-05-06T07:08:10 note
+put "$usb/.Trash-$uid" planted.txt "$HOME/.bashrc" 2026-05-06T07:08:10 planted
+put "$usb/.Trash-$uid" own.txt "$usb/own.txt" 2026-05-06T07:08:10 own
+"$emberbox" import-trash n.txt planted.txt own.txt >"$root/out" 2>&1
+[ $? = 1 ] && grep -qF "planted.txt (in $usb/.Trash-$uid): its Path $HOME/.bashrc is absolute and outside the drive of its trash ($usb)" "$root/out" &&
+  [ -e "$usb/.Trash-$uid/files/planted.txt" ] && [ ! -e "$HOME/.bashrc" ] && ok "an absolute Path off its drive: refused, left" ||
+  fail "planted: $(cat "$root/out")"
+"$emberbox" restore n.txt own.txt >>"$root/out" 2>&1
+[ "$(cat "$disk/Notes/n.txt" 2>/dev/null)" = note ] && [ "$(cat "$usb/own.txt" 2>/dev/null)" = own ] &&
+  ok "a drive's .Trash/UID relative to its top; an absolute Path within the drive" || fail "drive trashes: $(cat "$root/out")"
+rm -f "$usb/.Trash-$uid/files/planted.txt" "$usb/.Trash-$uid/info/planted.txt.trashinfo"
+export EMBERBOX_DRIVES="C: $HOME fixed;D: $usb fixed;R: $root/stick removable"
+
 # The trash's own tools agree with what is left.
 if command -v trash-put >/dev/null && command -v trash-list >/dev/null; then
   echo fresh >"$HOME/Docs/fresh.txt"

@@ -20,6 +20,7 @@
 #include "platform/files/find_file.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
+#include "restore/drag_staging.h"
 #include "view/item_columns.h"
 #include "view/bin_rows.h"
 
@@ -100,6 +101,8 @@ struct ListArguments {
 // The rows as asked for: filtered by drive and name, sorted (the row numbers stay those of the name
 // order, which shred and restore take).
 std::vector<view::BinRow> Select(const ListArguments& a) {
+  // As the bin's view does as it opens: what a drag whose process has gone left staged is listed again.
+  restore::PutBackStagedItems();
   std::vector<view::BinRow> rows = view::ReadBinRows();
   if (a.all) {
     std::vector<view::BinRow> unlisted = view::UnlistedRows(rows);
@@ -128,7 +131,8 @@ void AddListCommand(CLI::App& app, int& status) {
   cmd->add_flag("--json", a->json,
                 "Print a JSON array: name, original_path, stored_path, date_deleted (ISO 8601 local time, "
                 "or null), type, size (bytes, or null for a folder), shred_assurance (guaranteed, and the reasons "
-                "overwriting may leave old data behind). A name that is not UTF-8 is shown in "
+                "overwriting may leave old data behind: unknown_file_systems names them for an unknown file "
+                "system, error says why an item could not be examined). A name that is not UTF-8 is shown in "
                 "its Windows form (U+F080..U+F0FF for its stray bytes)");
   cmd->add_option("--sort", a->sort, "name (default), date (newest first), size (largest first) or location")
       ->check(CLI::IsMember({"name", "date", "size", "location"}));
@@ -148,7 +152,8 @@ void AddListCommand(CLI::App& app, int& status) {
       "  emberbox list --sort date --name '*.doc'\n\n"
       "Lists the items of the bins of all fixed drives by name, with where each came from, when it\n"
       "was sent, its type and its size. The row numbers are what 'shred' and 'restore' take; they\n"
-      "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder.");
+      "follow the name order whatever the sort. Listing prepares each fixed drive's bin folder and puts\n"
+      "back what a drag out of the bin, cut short, left staged.");
   cmd->callback([&status, a] {
     std::setlocale(LC_TIME, "");
     std::vector<view::BinRow> rows = Select(*a);

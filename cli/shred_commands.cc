@@ -11,6 +11,7 @@
 #include "platform/files/file_attributes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
+#include "restore/drag_staging.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "shred/shred_run.h"
@@ -60,6 +61,7 @@ struct EmptyArguments {
 int Empty(const EmptyArguments& a) {
   platform::ui::TerminalBackend* terminal = UseTerminal(a.yes);
   store::PrepareBinFolders();
+  restore::PutBackStagedItems();  // what a gone drag left staged is shredded with the rest
   std::vector<std::string> entries = store::BinEntries();
   if (entries.empty()) {
     std::cerr << "The bin is empty.\n";

@@ -3,7 +3,8 @@
 //
 // A ".trashinfo" that parses names a path without NUL bytes and without "." or ".." components (it
 // cannot climb out of its drive's top folder), and a date that exists. The parse is a function of the
-// text: reading it again gives the same. Removing a folder's line from "directorysizes" keeps every
+// text: reading it again gives the same. Where its Path leads stays below the folder a relative Path
+// is relative to, and a drive's trash never leads off its drive. Removing a folder's line from "directorysizes" keeps every
 // other line byte for byte, in order, and removing it again removes nothing.
 #include <string>
 #include <string_view>
@@ -32,6 +33,19 @@ void CheckInfo(std::string_view text) {
              d.second < 60);
   platform::TrashInfo again;
   FUZZ_CHECK(platform::ParseTrashInfo(text, &again, &error) && again.path == info.path);
+  constexpr std::string_view kTop = "/media/top";
+  for (const bool drive_trash : {false, true}) {
+    std::string original;
+    const bool followed = platform::TrashOriginalPath(info.path, kTop, drive_trash, &original, &error);
+    FUZZ_CHECK(followed || !error.empty());
+    if (!followed) {
+      FUZZ_CHECK(drive_trash && info.path.front() == '/');
+      continue;
+    }
+    const bool below = original == kTop || original.starts_with(std::string(kTop) + "/");
+    if (drive_trash || info.path.front() != '/') FUZZ_CHECK(below);
+    FUZZ_CHECK(("/" + original + "/").find("/../") == std::string::npos);
+  }
 }
 
 void CheckSizes(std::string_view text, std::string_view name) {

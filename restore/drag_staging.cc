@@ -91,7 +91,7 @@ std::string StageOne(const store::TShredItem& item) {
   const std::string bin = store::BinFolderPath(letter);
   const std::string stored_name = NameOf(stored);
   if (platform::FoldCase(ParentOf(stored)) != platform::FoldCase(bin) || stored_name.empty() ||
-      store::IsBinFolderFile(stored_name) || platform::FoldCase(stored_name) == platform::FoldCase(kStagingFolderName)) {
+      store::IsBinFolderFile(stored_name)) {
     return stored;
   }
   const std::string staging = StagingFolderPath(letter);
@@ -119,6 +119,20 @@ std::string WithCounter(const std::string& name, int n) {
   return name.substr(0, 1) + std::to_string(n) + (dot == std::string::npos || dot == 0 ? "" : name.substr(dot));
 }
 
+// True when every pair of drive `letter`'s index that names `stored_name` has `original` as its original
+// path: the item's own pair, left in place. Read under the index's lock.
+bool OnlyOwnPairsName(char letter, const std::string& stored_name, const std::string& original) {
+  store::IndexLines index;
+  if (!store::LoadIndexLines(store::IndexFilePath(letter), &index)) return false;
+  for (size_t i = 0; i + 1 < index.lines.size(); i += 2) {
+    if (platform::FoldCase(NameOf(store::TrimPath(index.lines[i + 1]))) == platform::FoldCase(stored_name) &&
+        platform::FoldCase(store::TrimPath(index.lines[i])) != platform::FoldCase(original)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Puts back the item staged in `holder` (drive `letter`); true when it is back in the bin.
 bool PutBackOne(char letter, const std::string& holder) {
   const std::string bin = store::BinFolderPath(letter);
@@ -134,20 +148,29 @@ bool PutBackOne(char letter, const std::string& holder) {
   std::string original = ReadSmallFile(from);
   if (original.empty()) original = std::string(1, letter) + ":\\" + inside.front().first;
 
-  // Under the index's lock, so that the names it holds stay as read until the pair is written.
+  // Under the index's lock, so that the names it holds stay as read until the pair is written. Without
+  // the lock no pair can be written, and the item stays staged.
   platform::HeldErrorReports held;
   store::PairWriter writer(store::IndexFilePath(letter));
   std::set<std::string> named;
-  const bool index_held = writer.Begin([&](std::string_view name) { named.insert(platform::FoldCase(name)); });
+  if (!writer.Begin([&](std::string_view name) { named.insert(platform::FoldCase(name)); })) return false;
+  // Its own pair, still there when no compaction ran during the drag, lets it take its name back as it
+  // is; a name that any other pair names is not taken. Every other name gets its pair first, and the
+  // pair goes again when the move fails.
+  store::NewNameMove moved = store::NewNameMove::kNameTaken;
   std::string back_name = stored_name;
-  store::NewNameMove moved = store::ShellMoveToNewName(staged, bin + "\\" + back_name);
-  for (int n = 1; moved == store::NewNameMove::kNameTaken && index_held && n <= kMostFreshNames; ++n) {
-    back_name = WithCounter(stored_name, n);
-    if (named.count(platform::FoldCase(back_name))) continue;
+  if (named.count(platform::FoldCase(stored_name)) && OnlyOwnPairsName(letter, stored_name, original)) {
     moved = store::ShellMoveToNewName(staged, bin + "\\" + back_name);
   }
+  for (int n = 0; moved == store::NewNameMove::kNameTaken && n <= kMostFreshNames; ++n) {
+    back_name = n == 0 ? stored_name : WithCounter(stored_name, n);
+    const std::string back = bin + "\\" + back_name;
+    if (named.count(platform::FoldCase(back_name)) || store::ItemExists(back)) continue;
+    if (!writer.Append(original, back)) return false;
+    moved = store::ShellMoveToNewName(staged, back);
+    if (moved != store::NewNameMove::kMoved) writer.Retract();
+  }
   if (moved != store::NewNameMove::kMoved) return false;
-  if (index_held && !named.count(platform::FoldCase(back_name))) writer.Append(original, bin + "\\" + back_name);
   writer.End();
   if (Entries(holder).empty()) {
     RemoveDirectoryA(holder.c_str());

@@ -15,9 +15,11 @@
 // Nothing is lost on any path: a staged item is never deleted, only renamed, and never onto a name that
 // exists (the platform's new-name-only move). While an item is staged its index pair is not live, so a
 // compaction meanwhile may drop the pair and a send may even take its stored name; putting it back then
-// writes its pair again (from the ".from" file) and, when the name is taken, uses the first free stored
-// name of its drive letter and extension. An item whose way back cannot be made now (its index locked,
-// its name taken with no index to consult) stays staged for the next occasion.
+// writes its pair again (from the ".from" file) and, when the name is taken (by an item, or by a pair
+// left by one that has gone), uses the first free stored name of its drive letter and extension. An
+// item goes back only together with a pair naming its own original path: one whose pair cannot be
+// written now (its index locked, the write failing) stays staged, ".from" file and all, for the next
+// occasion.
 //
 // One process at a time stages: a machine-wide lock is held from the staging of a drag until its
 // put-back (or until the process ends, crash included). While another process holds it, a drag offers
@@ -31,11 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "store/bin_folders.h"
 #include "store/shred_item.h"
 
 namespace emberbox::restore {
 
-inline constexpr char kStagingFolderName[] = "DragOut";
+using store::kStagingFolderName;  // one of the bin folder's own names: never listed, never shredded
 
 // "d:\EMBERIZE\DragOut" for drive letter d.
 std::string StagingFolderPath(char drive);

@@ -193,17 +193,49 @@ TEST_F(ShredAssuranceRunTest, BlocksAreDiscardedOnADeviceThatTakesDiscards) {
   }
 }
 
+// What cannot be judged is not guaranteed, and says why; what can is judged by its drive, a link by
+// the drive it lies on.
+TEST_F(ShredAssuranceRunTest, AnItemThatCannotBeJudgedIsNotGuaranteed) {
+  char pattern[] = "/dev/shm/emberbox-XXXXXX";
+  if (!mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+  const std::string folder = pattern;
+  machine_.AddDriveAt('E', folder);
+  WriteHostFile(folder + "/a.txt", "alpha");
+  platform::ShredAssessor assessor;
+  const ItemAssurance missing = AssessItem("E:\\missing.txt", assessor);
+  EXPECT_EQ(missing.risks, platform::kShredRiskNotJudged);
+  EXPECT_EQ(missing.error, ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(AssessItem("E:\\a.txt", assessor).guaranteed());
+
+  const AssuranceSummary summary = AssessItems({"E:\\a.txt", "E:\\missing.txt", "E:\\gone\\b.txt"}, assessor);
+  EXPECT_EQ(summary.items, 3u);
+  EXPECT_EQ(summary.not_guaranteed, 2u);
+  const std::string text = AssuranceSummaryText(summary);
+  for (const char* line : {"\rNot guaranteed for 1 item(s): the item could not be examined (The system cannot "
+                           "find the file specified).",
+                           "\rNot guaranteed for 1 item(s): the item could not be examined (The system cannot "
+                           "find the path specified)."}) {
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(AssuranceSummaryTextTest, OneLinePerReasonWithItsCount) {
   AssuranceSummary summary;
   EXPECT_EQ(AssuranceSummaryText(summary), "");
   summary.items = 5;
   summary.not_guaranteed = 3;
-  summary.reasons = {{platform::kShredRiskSolidState, 3}, {platform::kShredRiskSharedExtents, 1}};
+  summary.reasons = {{platform::kShredRiskSolidState, 3, ""}, {platform::kShredRiskSharedExtents, 1, ""}};
   EXPECT_EQ(AssuranceSummaryText(summary),
             std::string("Overwriting may leave old data behind for 3 of 5 item(s):\r") +
                 "Not guaranteed for 3 item(s): " + platform::ShredRiskText(platform::kShredRiskSolidState) +
                 ".\rNot guaranteed for 1 item(s): " + platform::ShredRiskText(platform::kShredRiskSharedExtents) +
                 ".");
+  // An unknown file system is named, and so is what kept an item from being examined.
+  EXPECT_EQ(AssuranceReasonText({platform::kShredRiskUnknownFileSystem, 2, "ecryptfs"}),
+            std::string("unknown file system ecryptfs: ") + platform::ShredRiskText(platform::kShredRiskUnknownFileSystem));
+  EXPECT_EQ(AssuranceReasonText({platform::kShredRiskNotJudged, 1, "Access is denied."}),
+            std::string(platform::ShredRiskText(platform::kShredRiskNotJudged)) + " (Access is denied)");
 }
 
 }  // namespace

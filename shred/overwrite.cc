@@ -144,9 +144,7 @@ void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, 
     }
     do {
       if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
-      const bool real_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                               !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-      if (real_folder) {
+      if (IsFolderToEnter(entry.dwFileAttributes)) {
         folders.push_back(Reachable(folder + entry.cFileName + "\\", 3));
       } else {
         files.push_back(Reachable(folder + entry.cFileName, 0));

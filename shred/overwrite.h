@@ -41,13 +41,19 @@ struct UnreadFolder {
   DWORD error;       // the Win32 error of the read
 };
 
+// True for attributes of a folder a walk enters: the folder bit without the reparse bit. A link to a
+// folder carries both and is an entry of its own, never entered: through it a walk would leave the
+// folders it was given, or, through a link to the folder itself or one above it, never end.
+inline bool IsFolderToEnter(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Adds `start_folder` (when not empty, with a final backslash) to `folders`, then expands every entry
 // of `folders`, the ones it adds included, breadth-first: each folder's subfolders are appended to
 // `folders` (with a final backslash) and its files to `files`. Hidden and system entries are included;
 // only "." and ".." are skipped. A path that would reach MAX_PATH (a folder's with the "*.*" of its
 // search) is given in the long form. A folder that cannot be read adds nothing, and is added to
-// `unread` when given. A link is listed as a file, never entered: a link to a folder would otherwise
-// lead the run outside the folders it was given.
+// `unread` when given. A link is listed as a file, never entered (IsFolderToEnter).
 void ExpandFolders(std::string start_folder, std::vector<std::string>& folders, std::vector<std::string>& files,
                    std::vector<UnreadFolder>* unread = nullptr);
 

@@ -9,8 +9,10 @@
 
 namespace emberbox::shred {
 
-// Runs the shred run over store::BinEntries() with the host's options (null: the settings decide). The one
-// question is the run's own. Always true.
+// Runs the shred run over store::BinEntries() with the host's options (null: the settings decide), after
+// putting back what a drag out left staged when no other process's drag is running
+// (restore/drag_staging.h); what a running drag has staged stays out of the run. The one question is
+// the run's own. Always true.
 // `extras` and `report` (both optional) are ShredItems' own.
 bool ShredAllItems(const TShredOptions* options, const ShredRunExtras* extras = nullptr,
                    ShredReport* report = nullptr);

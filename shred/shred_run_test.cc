@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
+#include "restore/drag_staging.h"
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "store/bin_folders.h"
@@ -477,6 +478,40 @@ TEST_F(ShredRunTest, ShredAllTakesEveryEntryOfEveryBin) {
   EXPECT_FALSE(HostExists(Host("EMBERIZE/D1", 'D')));
   EXPECT_TRUE(HostExists(Host("EMBERIZE/info.shr", 'D')));
   EXPECT_TRUE(HostExists(Host("EMBERIZE/desktop.ini")));
+}
+
+// The folder a drag out stages its items in is the bin's own, like its index. While another process's
+// drag has an item staged there, shredding the whole bin leaves it (its way back with it); once that
+// process is gone, the item is put back first and shredded as the item it is.
+TEST_F(ShredRunTest, ShredAllLeavesARunningDragsStagedItemsAndTakesAGoneOnes) {
+  WriteHostFile(Host("EMBERIZE/C1.txt"), "alpha");
+  WriteHostFile(Host("EMBERIZE/C2.txt"), "beta");
+  WriteHostFile(Host("EMBERIZE/info.shr"),
+                "C:\\Docs\\a.txt\r\nC:\\EMBERIZE\\C1.txt\r\nC:\\Docs\\b.txt\r\nC:\\EMBERIZE\\C2.txt\r\n");
+  testing::ChildProcess drag([](testing::ChildProcess& self) {
+    store::TShredItem item{};
+    store::SetShredField(item.OriginalPath, "C:\\Docs\\a.txt");
+    store::SetShredField(item.StoredPath, "C:\\EMBERIZE\\C1.txt");
+    self.Send(restore::StageForDragOut({item}).front().find("DragOut") != std::string::npos ? 'y' : 'n');
+    self.Receive();  // its drag runs until the parent has shredded; then it ends without a put-back
+    return 0;
+  });
+  ASSERT_EQ(drag.Receive(), 'y');
+  EXPECT_EQ(store::BinEntries(), std::vector<std::string>{"c:\\EMBERIZE\\C2.txt"});
+  ui_->Answer(IDYES);
+  EXPECT_TRUE(ShredAllItems(nullptr));
+  EXPECT_FALSE(HostExists(Host("EMBERIZE/C2.txt")));
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/DragOut/C1.txt/a.txt")), "alpha");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/DragOut/C1.txt.from")), "C:\\Docs\\a.txt");
+
+  drag.Send('x');
+  EXPECT_EQ(drag.Wait(), 0);
+  ui_->Answer(IDYES);
+  EXPECT_TRUE(ShredAllItems(nullptr));
+  ASSERT_EQ(ui_->Events("message").size(), 2u);
+  EXPECT_NE(ui_->Events("message")[1].text.find(" 1 item(s) ?"), std::string::npos);
+  EXPECT_FALSE(HostExists(Host("EMBERIZE/C1.txt")));
+  EXPECT_FALSE(HostExists(Host("EMBERIZE/DragOut")));
 }
 
 }  // namespace

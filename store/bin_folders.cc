@@ -83,7 +83,8 @@ bool IsBinFolderFile(std::string_view name) {
   const std::string index = kIndexFileName, ini = kDesktopIniName;
   return platform::EqualsIgnoreCase(name, index) || platform::EqualsIgnoreCase(name, ini) ||
          platform::EqualsIgnoreCase(name, kNameSummaryFileName) ||
-         platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + platform::kProfileTempSuffix);
+         platform::EqualsIgnoreCase(name, index + kNewIndexSuffix) || starts(ini + platform::kProfileTempSuffix) ||
+         platform::EqualsIgnoreCase(name, kStagingFolderName);
 }
 
 std::string BinFolderPath(char drive) { return std::string{drive, ':', '\\'} + kBinFolderName; }

@@ -20,10 +20,12 @@ inline constexpr char kIndexFileName[] = "info.shr";
 inline constexpr char kNewIndexSuffix[] = ".new";  // the index's rewrite, before it takes its name
 inline constexpr char kDesktopIniName[] = "desktop.ini";
 inline constexpr char kNameSummaryFileName[] = "names.shr";  // the names in use (store/name_summary.h)
+inline constexpr char kStagingFolderName[] = "DragOut";  // a drag out's staged items (restore/drag_staging.h)
 
 // True for the names of a bin folder's own files rather than its items: the index file, desktop.ini,
-// the summary of the names in use, and the temporary files a rewrite of either leaves when it is interrupted ("info.shr.new",
-// "desktop.ini.emberbox-tmp-PID"), compared ignoring case.
+// the summary of the names in use, the temporary files a rewrite of either leaves when it is
+// interrupted ("info.shr.new", "desktop.ini.emberbox-tmp-PID"), and the folder a drag out stages its
+// items in, compared ignoring case. None of them is ever listed or shredded as an item.
 bool IsBinFolderFile(std::string_view name);
 
 // The lowercase letters of the fixed drives, in alphabetical order; "" when there is none.
@@ -70,7 +72,7 @@ std::string IndexFilePath(char drive);
 void PrepareBinFolders();
 
 // Every entry of every fixed drive's bin folder, drive by drive, but the folder's own files (the index,
-// desktop.ini and their interrupted rewrites, see IsBinFolderFile): "c:\EMBERIZE\C1.doc" and the like,
+// desktop.ini, their interrupted rewrites and the staging folder, see IsBinFolderFile): "c:\EMBERIZE\C1.doc" and the like,
 // files and folders alike, listed in an index file or not.
 std::vector<std::string> BinEntries();
 

@@ -5,6 +5,7 @@
 #include "platform/files/file_time.h"
 #include "platform/files/find_file.h"
 #include "platform/files/host_names.h"
+#include "shred/overwrite.h"
 #include "store/bin_folders.h"
 #include "store/index_file.h"
 
@@ -45,7 +46,7 @@ FolderContents CountFolderContents(std::string_view path) {
     do {
       std::string_view name(data.cFileName);
       if (name == "." || name == "..") continue;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (shred::IsFolderToEnter(data.dwFileAttributes)) {
         pending.push_back(folder + std::string(name) + "\\");
         ++found.folders;
       } else {

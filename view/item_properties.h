@@ -24,7 +24,9 @@ struct FolderContents {
   std::int64_t folders = 0;
 };
 
-// Walks the Windows folder `path` breadth-first. A folder that cannot be read adds nothing.
+// Walks the Windows folder `path` breadth-first, as the shred run walks a folder: a link is counted as a
+// file of its own (of 0 bytes), never entered, wherever it leads. A folder that cannot be read adds
+// nothing.
 FolderContents CountFolderContents(std::string_view path);
 
 // "1 KB (1536 bytes)": whole kilobytes, the fraction dropped, 0 shown as 1.

@@ -1,6 +1,7 @@
 #include "view/item_properties.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/files/file_attributes.h"
 #include "testing/temp_machine.h"
@@ -66,6 +67,22 @@ TEST_F(ItemPropertiesOfBinnedItemsTest, FolderWalkCountsEveryDepthHiddenFoldersT
   EXPECT_EQ(nothing.folders + nothing.files + nothing.size, 0);
   FolderContents missing = CountFolderContents("C:\\EMBERIZE\\gone");
   EXPECT_EQ(missing.folders + missing.files + missing.size, 0);
+}
+
+// A link is an entry of its own, never entered, even where it leads to a folder: one to the folder
+// itself would make the walk repeat it at every depth, and with a second one, to its parent, each
+// depth twice as often.
+TEST_F(ItemPropertiesOfBinnedItemsTest, LinksToTheFolderAndItsParentAreCountedNotFollowed) {
+  ASSERT_EQ(symlink(machine_.Host('C', "EMBERIZE/D1").c_str(), machine_.Host('C', "EMBERIZE/D1/self").c_str()), 0);
+  FolderContents inside = CountFolderContents("C:\\EMBERIZE\\D1");
+  ASSERT_EQ(inside.folders, 1);  // before a second link can make the walk endless
+  EXPECT_EQ(inside.files, 4);
+  EXPECT_EQ(inside.size, 3048);
+
+  ASSERT_EQ(symlink("../..", machine_.Host('C', "EMBERIZE/D1/sub/up").c_str()), 0);
+  GeneralPage folder = DescribeSelection({&folder_});
+  EXPECT_EQ(folder.size, "2 KB (3048 bytes)");
+  EXPECT_EQ(folder.contains, "1 folder(s), 5 file(s)");
 }
 
 TEST_F(ItemPropertiesOfBinnedItemsTest, OneFileShowsItsOldNameDatesAndAttributes) {

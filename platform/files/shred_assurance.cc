@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,6 +34,20 @@ constexpr std::uint64_t kNilfsMagic = 0x3434;
 constexpr std::uint64_t kOverlayMagic = 0x794C7630;
 constexpr std::uint64_t kExtMagic = 0xEF53;
 constexpr std::uint64_t kFuseMagic = 0x65735546;
+constexpr std::uint64_t kTmpfsMagic = 0x01021994;
+constexpr std::uint64_t kRamfsMagic = 0x858458F6;
+// The file systems known to write a file's new bytes over its old ones. Those with a block device
+// are only as good as that device; tmpfs and ramfs keep their pages in memory.
+constexpr std::uint64_t kInPlaceMagics[] = {
+    kExtMagic,    // ext2, ext3, ext4 (data=journal is judged apart)
+    0x58465342,   // XFS
+    0x3153464A,   // JFS
+    0x4D44,       // FAT (msdos, vfat)
+    0x2011BAB0,   // exFAT
+    0x52654973,   // ReiserFS
+    kTmpfsMagic,
+    kRamfsMagic,
+};
 constexpr std::uint64_t kNetworkMagics[] = {
     0x6969,      // NFS
     0x517B,      // SMB
@@ -55,11 +71,35 @@ bool Contains(const auto& list, const auto& value) {
   return false;
 }
 
-// True when some device of the chain is solid-state.
-bool AnySolidState(const BlockDeviceFacts& device) {
-  if (device.rotational && *device.rotational == 0) return true;
+// True when `test` holds for some device of the chain.
+template <typename Test>
+bool AnyDevice(const BlockDeviceFacts& device, const Test& test) {
+  if (test(device)) return true;
   for (const BlockDeviceFacts& below : device.below) {
-    if (AnySolidState(below)) return true;
+    if (AnyDevice(below, test)) return true;
+  }
+  return false;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Words in a disk's vendor or model that name a hypervisor or a cloud's virtual disk ("QEMU HARDDISK",
+// "VBOX HARDDISK", "Msft Virtual Disk", "VMware Virtual disk", "Google PersistentDisk", "Amazon
+// Elastic Block Store"). 0x1af4 is the PCI vendor of virtio, which sysfs gives as a virtio disk's vendor.
+constexpr std::string_view kHypervisorWords[] = {
+    "qemu",   "vbox",  "virtualbox", "virtual", "vmware", "msft",       "hyper-v",   "xen",  "kvm",
+    "bhyve",  "parallels", "virtio", "red hat", "google", "amazon elastic", "blockvolume", "0x1af4"};
+
+bool IsVirtualDevice(const BlockDeviceFacts& device) {
+  if (device.name.starts_with("vd") || device.name.starts_with("xvd")) return true;
+  if (device.sys_path.find("/virtio") != std::string::npos) return true;  // virtio-blk and virtio-scsi
+  const std::string identity = Lower(device.vendor + " " + device.model);
+  for (std::string_view word : kHypervisorWords) {
+    if (identity.find(word) != std::string::npos) return true;
   }
   return false;
 }
@@ -92,11 +132,19 @@ const char* ShredRiskText(ShredRisk risk) {
     case kShredRiskInlineData:
       return "the file's data is kept inline with its metadata, which is written elsewhere";
     case kShredRiskUnallocated:
-      return "part of the file has no known place on the disk yet (delayed allocation)";
+      return "the file system does not tell where part of the file lies";
     case kShredRiskEncoded:
       return "the file system compresses or encodes the file's data: new bytes are written elsewhere";
     case kShredRiskUnknownDrive:
       return "the file system could not be examined";
+    case kShredRiskVirtualDisk:
+      return "the disk is virtual: the host decides where its blocks go";
+    case kShredRiskUnknownFileSystem:
+      return "only ext2/3/4, XFS, JFS, FAT, exFAT, ReiserFS, tmpfs and ramfs are known to overwrite in place";
+    case kShredRiskUnknownDevice:
+      return "the device under the file system could not be examined";
+    case kShredRiskNotJudged:
+      return "the item could not be examined";
   }
   return "unknown";
 }
@@ -116,6 +164,10 @@ const char* ShredRiskName(ShredRisk risk) {
     case kShredRiskUnallocated: return "unallocated";
     case kShredRiskEncoded: return "encoded";
     case kShredRiskUnknownDrive: return "unknown-drive";
+    case kShredRiskVirtualDisk: return "virtual-disk";
+    case kShredRiskUnknownFileSystem: return "unknown-file-system";
+    case kShredRiskUnknownDevice: return "unknown-device";
+    case kShredRiskNotJudged: return "not-judged";
   }
   return "unknown";
 }
@@ -130,6 +182,32 @@ std::optional<std::string> MountOption(std::string_view options, std::string_vie
     return equals == std::string_view::npos ? std::string() : std::string(option.substr(equals + 1));
   }
   return std::nullopt;
+}
+
+bool IsVirtualDisk(const BlockDeviceFacts& device) { return AnyDevice(device, IsVirtualDevice); }
+
+ShredRisks JudgeDevice(const BlockDeviceFacts& device) {
+  ShredRisks risks = 0;
+  const bool virtual_disk = IsVirtualDisk(device);
+  // A virtual disk is never guaranteed, whatever it says of itself: the host decides where its blocks go.
+  if (virtual_disk) risks |= kShredRiskVirtualDisk;
+  if (AnyDevice(device, [](const BlockDeviceFacts& d) { return d.rotational && *d.rotational == 0; })) {
+    risks |= kShredRiskSolidState;
+  } else if (!virtual_disk &&
+             (AnyDevice(device, [](const BlockDeviceFacts& d) { return d.name.starts_with("loop"); }) ||
+              (device.rotational.value_or(1) != 0 && device.discard_max_bytes > 0))) {
+    // A spinning disk has no use for discards: a device that takes them while it says it spins maps
+    // its blocks as they are written (a thin pool, a file behind a loop device).
+    risks |= kShredRiskThinProvisioned;
+  }
+  return risks;
+}
+
+std::string FileSystemName(const DriveFacts& drive) {
+  if (!drive.fs_type.empty()) return drive.fs_type;
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(drive.fs_magic));
+  return hex;
 }
 
 ShredRisks JudgeDrive(const DriveFacts& drive) {
@@ -150,16 +228,14 @@ ShredRisks JudgeDrive(const DriveFacts& drive) {
     const std::optional<std::string> data = MountOption(drive.super_options, "data");
     if (data && *data == "journal") risks |= kShredRiskDataJournal;
   }
+  // Whatever is not known to write in place is not guaranteed: stacked and shared file systems
+  // (ecryptfs, aufs, vboxsf, virtiofs) and every one this list has not met.
+  const bool in_place = Contains(kInPlaceMagics, magic);
+  if (!in_place && !risks) risks |= kShredRiskUnknownFileSystem;
   if (drive.device) {
-    const BlockDeviceFacts& device = *drive.device;
-    if (AnySolidState(device)) {
-      risks |= kShredRiskSolidState;
-    } else if (device.name.starts_with("loop") ||
-               (device.rotational.value_or(1) != 0 && device.discard_max_bytes > 0)) {
-      // A spinning disk has no use for discards: a device that takes them while it says it spins maps
-      // its blocks as they are written (a thin pool, a virtual disk, a file behind a loop device).
-      risks |= kShredRiskThinProvisioned;
-    }
+    risks |= JudgeDevice(*drive.device);
+  } else if (in_place && magic != kTmpfsMagic && magic != kRamfsMagic) {
+    risks |= kShredRiskUnknownDevice;
   }
   return risks;
 }
@@ -170,7 +246,9 @@ ShredRisks JudgeFile(const FileFacts& file) {
   for (std::uint32_t flags : file.extent_flags) {
     if (flags & FIEMAP_EXTENT_SHARED) risks |= kShredRiskSharedExtents;
     if (flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL)) risks |= kShredRiskInlineData;
-    if (flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) risks |= kShredRiskUnallocated;
+    // A delayed allocation is also "unknown", and its bytes have not reached the disk: the first pass
+    // replaces them in memory. Only a place the file system will not tell for another cause counts.
+    if ((flags & FIEMAP_EXTENT_UNKNOWN) && !(flags & FIEMAP_EXTENT_DELALLOC)) risks |= kShredRiskUnallocated;
     if (flags & FIEMAP_EXTENT_ENCODED) risks |= kShredRiskEncoded;
   }
   return risks;
@@ -253,6 +331,13 @@ std::optional<std::string> ReadLine(const std::string& path) {
   return line;
 }
 
+std::string ReadTrimmed(const std::string& path) {
+  std::string line = ReadLine(path).value_or("");
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
 std::optional<BlockDeviceFacts> ReadSysDevice(std::string dir, int depth) {
   char resolved[PATH_MAX];
   if (!realpath(dir.c_str(), resolved)) return std::nullopt;
@@ -261,6 +346,9 @@ std::optional<BlockDeviceFacts> ReadSysDevice(std::string dir, int depth) {
   if (access((dir + "/partition").c_str(), F_OK) == 0) dir = dir.substr(0, dir.rfind('/'));
   BlockDeviceFacts device;
   device.name = dir.substr(dir.rfind('/') + 1);
+  device.sys_path = dir;
+  device.vendor = ReadTrimmed(dir + "/device/vendor");
+  device.model = ReadTrimmed(dir + "/device/model");
   if (std::optional<std::string> rotational = ReadLine(dir + "/queue/rotational")) {
     device.rotational = std::atoi(rotational->c_str());
   }
@@ -281,6 +369,16 @@ std::optional<BlockDeviceFacts> ReadSysDevice(std::string dir, int depth) {
   return device;
 }
 
+// What a judgement measures for `host`: the path itself, or for a link the folder it lies in (statfs
+// would follow the link to what it names, which may lie on another file system).
+std::string MeasuredPath(const std::string& host) {
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
 // The mount id of the file's mount (statx), when the kernel tells it.
 std::optional<std::uint64_t> MountId(const std::string& host) {
 #ifdef STATX_MNT_ID
@@ -295,16 +393,18 @@ std::optional<std::uint64_t> MountId(const std::string& host) {
 
 }  // namespace
 
-std::optional<BlockDeviceFacts> ReadBlockDeviceFacts(unsigned major, unsigned minor) {
-  return ReadSysDevice("/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), 0);
+std::optional<BlockDeviceFacts> ReadBlockDeviceFacts(unsigned major, unsigned minor, const std::string& sys) {
+  return ReadSysDevice(sys + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), 0);
 }
 
-void ReadHostDriveFacts(const std::string& host, DriveFacts* drive) {
+void ReadHostDriveFacts(const std::string& link_or_file, DriveFacts* drive) {
   *drive = DriveFacts();
+  const std::string host = MeasuredPath(link_or_file);
   struct statfs fs {};
   struct stat st {};
-  if (statfs(host.c_str(), &fs) != 0 || lstat(host.c_str(), &st) != 0) return;
+  if (statfs(host.c_str(), &fs) != 0 || stat(host.c_str(), &st) != 0) return;
   drive->known = true;
+  drive->device_number = st.st_dev;
   drive->fs_magic = static_cast<std::uint64_t>(fs.f_type) & 0xFFFFFFFFu;
   std::ifstream in("/proc/self/mountinfo");
   std::stringstream text;
@@ -377,12 +477,13 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) 
     SetLastError(resolved.missing);
     return false;
   }
-  struct stat st {};
-  if (lstat(resolved.host.c_str(), &st) != 0) {
+  struct stat st {}, measured {};
+  if (lstat(resolved.host.c_str(), &st) != 0 || stat(MeasuredPath(resolved.host).c_str(), &measured) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  auto it = drives_.find(st.st_dev);
+  // Keyed by the device of what is measured: a link's is its folder's, never its target's.
+  auto it = drives_.find(measured.st_dev);
   if (it == drives_.end()) {
     DriveFacts facts;
     ReadHostDriveFacts(resolved.host, &facts);
@@ -390,14 +491,16 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) 
     drive.risks = JudgeDrive(facts);
     drive.accepts_discards = DeviceAcceptsDiscards(facts);
     drive.passes_discards = FileSystemPassesDiscards(facts);
-    drive.key = std::to_string(::major(st.st_dev)) + ":" + std::to_string(::minor(st.st_dev));
+    drive.key = std::to_string(::major(measured.st_dev)) + ":" + std::to_string(::minor(measured.st_dev));
     if (!facts.fs_type.empty()) drive.key += " " + facts.fs_type;
-    it = drives_.emplace(st.st_dev, std::move(drive)).first;
+    if (facts.known) drive.file_system = FileSystemName(facts);
+    it = drives_.emplace(measured.st_dev, std::move(drive)).first;
   }
   out->drive = it->second.risks;
   out->accepts_discards = it->second.accepts_discards;
   out->passes_discards = it->second.passes_discards;
   out->drive_key = it->second.key;
+  out->file_system = it->second.file_system;
   if (S_ISREG(st.st_mode) && scope == Scope::kDriveAndFile) {
     FileFacts facts;
     ReadHostFileFacts(resolved.host, &facts);

@@ -8,6 +8,11 @@
 // file is overwritten in place as far as the file system can tell (the device's firmware may still
 // keep spare copies no program can reach).
 //
+// Guaranteed is the exception that must be earned: only a file system known to write in place
+// (ext2/3/4 without data=journal, XFS, JFS, FAT, exFAT, ReiserFS, tmpfs, ramfs) over a device that is
+// itself neither flash, virtual, thin nor unknown. Any other file system is not guaranteed, by its own
+// reason where one is known (copy-on-write, network...) and as an unknown file system otherwise.
+//
 // The judging functions are pure and take recorded facts; the readers gather the same facts from this
 // machine (statfs, /proc/self/mountinfo, FIEMAP, /sys/dev/block). Everything here is thread-safe but
 // ShredAssessor, which is used from one thread at a time.
@@ -36,20 +41,27 @@ enum ShredRisk : std::uint32_t {
   kShredRiskThinProvisioned = 1u << 7,   // thin, virtual or file-backed device
   kShredRiskSharedExtents = 1u << 8,     // reflinks, snapshots
   kShredRiskInlineData = 1u << 9,        // data kept in the inode or its metadata
-  kShredRiskUnallocated = 1u << 10,      // delayed allocation, or a place the file system will not tell
+  kShredRiskUnallocated = 1u << 10,      // a place the file system will not tell
   kShredRiskEncoded = 1u << 11,          // compressed or encrypted by the file system
   kShredRiskUnknownDrive = 1u << 12,     // the drive's file system could not be read
+  kShredRiskVirtualDisk = 1u << 13,      // virtio, Xen or an emulated disk: the host places the blocks
+  kShredRiskUnknownFileSystem = 1u << 14,  // not one known to write in place (ecryptfs, vboxsf, ...)
+  kShredRiskUnknownDevice = 1u << 15,    // a block file system whose device could not be found
+  kShredRiskNotJudged = 1u << 16,        // the item itself could not be examined
 };
 using ShredRisks = std::uint32_t;
 
 // Every risk, in the order reports list them.
 inline constexpr ShredRisk kAllShredRisks[] = {
-    kShredRiskCopyOnWrite,  kShredRiskLogStructured,   kShredRiskLayered,       kShredRiskDataJournal,
-    kShredRiskNetwork,      kShredRiskFuse,            kShredRiskSolidState,    kShredRiskThinProvisioned,
-    kShredRiskSharedExtents, kShredRiskInlineData,     kShredRiskUnallocated,   kShredRiskEncoded,
-    kShredRiskUnknownDrive};
+    kShredRiskCopyOnWrite,     kShredRiskLogStructured, kShredRiskLayered,         kShredRiskDataJournal,
+    kShredRiskNetwork,         kShredRiskFuse,          kShredRiskUnknownFileSystem, kShredRiskSolidState,
+    kShredRiskVirtualDisk,     kShredRiskThinProvisioned, kShredRiskUnknownDevice, kShredRiskSharedExtents,
+    kShredRiskInlineData,      kShredRiskUnallocated,   kShredRiskEncoded,         kShredRiskUnknownDrive,
+    kShredRiskNotJudged};
 
-// A person's sentence for one risk ("the file system copies on write (btrfs, ZFS): ...").
+// A person's sentence for one risk ("the file system copies on write (btrfs, ZFS): ..."). Those of
+// kShredRiskUnknownFileSystem and kShredRiskNotJudged read best after the file system's name or the
+// error that kept the item from being examined.
 const char* ShredRiskText(ShredRisk risk);
 // A short stable name for one risk, for machine-readable output ("copy-on-write").
 const char* ShredRiskName(ShredRisk risk);
@@ -57,6 +69,8 @@ const char* ShredRiskName(ShredRisk risk);
 // The block device under a file system, and the devices under it (a partition is already its disk).
 struct BlockDeviceFacts {
   std::string name;                // "vda", "dm-0", "loop3"
+  std::string sys_path;            // where sysfs keeps it (".../virtio1/block/vda"); may be empty
+  std::string vendor, model;       // device/vendor and device/model, blanks trimmed; may be empty
   std::optional<int> rotational;   // queue/rotational; none when unreadable
   std::uint64_t discard_max_bytes = 0;  // queue/discard_max_bytes: 0 when the device takes no discards
   std::vector<BlockDeviceFacts> below;  // slaves/ of a device-mapper or md device
@@ -65,6 +79,7 @@ struct BlockDeviceFacts {
 // What is known of the drive a file lies on.
 struct DriveFacts {
   bool known = false;              // false: statfs failed and nothing below is set
+  std::uint64_t device_number = 0; // st_dev of what was measured (for a link, of its folder)
   std::uint64_t fs_magic = 0;      // statfs f_type
   std::string fs_type;             // the mountinfo type ("ext4", "fuse.sshfs"); may be empty
   std::string mount_options;       // the mount's own options ("rw,relatime")
@@ -81,7 +96,15 @@ struct FileFacts {
 
 // The risks of the drive alone: its file system, its mount and its device.
 ShredRisks JudgeDrive(const DriveFacts& drive);
-// The risks of the file alone, from its extents and flags.
+// The risks of a block device and of the devices below it.
+ShredRisks JudgeDevice(const BlockDeviceFacts& device);
+// True when the device is a virtual machine's disk (virtio, Xen, or a vendor or model naming a
+// hypervisor), below a device-mapper or md device too.
+bool IsVirtualDisk(const BlockDeviceFacts& device);
+// The name a report gives the drive's file system: the mountinfo type, else statfs's magic in hex.
+std::string FileSystemName(const DriveFacts& drive);
+// The risks of the file alone, from its extents and flags. A delayed-allocation extent is no risk:
+// its bytes live only in memory, where the first pass replaces them before they reach the disk.
 ShredRisks JudgeFile(const FileFacts& file);
 
 // True when the device takes discards: then the blocks a file freed can be handed back to it.
@@ -100,13 +123,15 @@ std::optional<std::string> MountOption(std::string_view options, std::string_vie
 bool ParseMountInfo(std::string_view mountinfo, std::optional<std::uint64_t> mount_id, unsigned major,
                     unsigned minor, DriveFacts* drive, std::string* source);
 
-// Reads the facts of the drive and of the file at the host path `host` from this machine. The drive's
-// facts are never wholly missing: on failure `known` stays false.
+// Reads the facts of the drive and of the file at the host path `host` from this machine. A link is
+// never followed: its drive is the one its folder lies on. The drive's facts are never wholly
+// missing: on failure `known` stays false.
 void ReadHostDriveFacts(const std::string& host, DriveFacts* drive);
 void ReadHostFileFacts(const std::string& host, FileFacts* file);
-// The block device MAJ:MIN from /sys/dev/block: a partition is followed to its disk, a device-mapper
-// or md device to the devices below it. None when sysfs has no such device.
-std::optional<BlockDeviceFacts> ReadBlockDeviceFacts(unsigned major, unsigned minor);
+// The block device MAJ:MIN from `sys`/dev/block (sysfs, or a tree recorded from one): a partition is
+// followed to its disk, a device-mapper or md device to the devices below it. None when there is no
+// such device.
+std::optional<BlockDeviceFacts> ReadBlockDeviceFacts(unsigned major, unsigned minor, const std::string& sys = "/sys");
 
 // Judges files by their Windows paths, reading each drive once.
 class ShredAssessor {
@@ -116,12 +141,14 @@ class ShredAssessor {
     ShredRisks file = 0;   // the file's own
     bool accepts_discards = false;
     bool passes_discards = false;
-    std::string drive_key;  // names the drive for grouping ("254:0 ext4"); same drive, same key
+    std::string drive_key;    // names the drive for grouping ("254:0 ext4"); same drive, same key
+    std::string file_system;  // FileSystemName of the drive ("ext4", "ecryptfs", "0x6e736673")
     ShredRisks all() const { return drive | file; }
   };
-  // Judges the file or folder at `path` ("C:\EMBERIZE\C3.doc"). False with the Win32 error as the last
-  // error when the path cannot be resolved or read; a folder has no file risks. With kDriveOnly the
-  // file's own facts are not read and `file` stays 0.
+  // Judges the file, folder or link at `path` ("C:\EMBERIZE\C3.doc"); a link by the drive it lies on,
+  // never by what it names. False with the Win32 error as the last error when the path cannot be
+  // resolved or read; a folder or link has no file risks. With kDriveOnly the file's own facts are not
+  // read and `file` stays 0.
   enum class Scope { kDriveAndFile, kDriveOnly };
   bool Judge(const std::string& path, Judgement* out, Scope scope = Scope::kDriveAndFile);
 
@@ -129,9 +156,9 @@ class ShredAssessor {
   struct Drive {
     ShredRisks risks = 0;
     bool accepts_discards = false, passes_discards = false;
-    std::string key;
+    std::string key, file_system;
   };
-  std::map<std::uint64_t, Drive> drives_;  // by device number
+  std::map<std::uint64_t, Drive> drives_;  // by the device number of what was measured
 };
 
 }  // namespace emberbox::platform

@@ -1,6 +1,12 @@
 #include "platform/files/trash_info.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace emberbox::platform {
 
@@ -161,6 +167,99 @@ bool ParseTrashInfo(std::string_view text, TrashInfo* info, std::string* error) 
     return true;
   }
   return false;
+}
+
+bool TrashOriginalPath(std::string_view path, std::string_view trash_base, bool drive_trash, std::string* original,
+                       std::string* error) {
+  if (!IsPlainPath(path)) {
+    *error = "its Path is empty or holds . or ..";
+    return false;
+  }
+  std::string base(trash_base);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (path.front() != '/') {
+    if (base.empty() || base.front() != '/') {
+      *error = "its Path is relative, and the folder it is relative to is not known";
+      return false;
+    }
+    *original = (base == "/" ? std::string() : base) + "/" + std::string(path);
+  } else {
+    *original = std::string(path);
+    const std::string within = base == "/" ? base : base + "/";
+    if (drive_trash && *original != base && !original->starts_with(within)) {
+      *error = "its Path " + *original + " is absolute and outside the drive of its trash (" + base +
+               "): only the home trash may name such a place";
+      return false;
+    }
+  }
+  while (original->size() > 1 && original->back() == '/') original->pop_back();
+  return true;
+}
+
+namespace {
+
+// Why a file of `mode` is not read as a trash file; empty for a regular file.
+std::string NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISLNK(mode)) return "it is a link, not a file";
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is a device, not a file";
+}
+
+// Reads the open file `fd` whole, when it is a regular file of at most `limit` bytes.
+bool ReadOpenFile(int fd, size_t limit, std::string* text, std::string* error) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (!(*error = NotAFile(st.st_mode)).empty()) return false;
+  const std::string too_large = "it is larger than " + std::to_string(limit) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    *error = too_large;
+    return false;
+  }
+  // Read to the end, or to one byte past the limit: a file that grew meanwhile is refused like a large one.
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    text->append(buffer, static_cast<size_t>(n));
+    if (text->size() > limit) {
+      *error = too_large;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadTrashFile(const std::string& host, size_t limit, std::string* text, std::string* error) {
+  text->clear();
+  // Looked at first, so that nothing but a file is ever opened; the open file is looked at again, in
+  // case another was put in its place meanwhile.
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (!(*error = NotAFile(st.st_mode)).empty()) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno == ELOOP ? "it is a link, not a file" : std::strerror(errno);
+    return false;
+  }
+  const bool ok = ReadOpenFile(fd, limit, text, error);
+  close(fd);
+  if (!ok) text->clear();
+  return ok;
 }
 
 std::string RemoveDirectorySize(std::string_view text, std::string_view name, bool* removed) {

@@ -11,9 +11,15 @@
 // "directorysizes" has one line a trashed folder: its size in bytes, the modification time of its
 // ".trashinfo" and its percent-encoded name in the trash, separated by single blanks.
 //
-// Pure functions; thread-safe.
+// Where a Path leads follows the trash's rules: a relative Path is relative to the folder that holds
+// the trash (the top folder of its drive for TOP/.Trash/UID and TOP/.Trash-UID, $XDG_DATA_HOME for the
+// home trash), and an absolute one belongs in the home trash. A drive's trash, which may have come on
+// a stick from another machine, never names a place outside its drive.
+//
+// ReadTrashFile reads from the disk; the rest are pure functions. All are thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,6 +36,20 @@ struct TrashInfo {
 
 // Reads a ".trashinfo". False with a short reason ("no Path key", ...) when it is not a valid one.
 bool ParseTrashInfo(std::string_view text, TrashInfo* info, std::string* error);
+
+// Where a trashed item was, as a host path without a trailing '/'. `trash_base` is the folder a
+// relative `path` (as ParseTrashInfo gives it) is relative to: the drive's top folder, or the folder
+// that holds the home trash. `drive_trash` is true for a drive's trash, whose absolute Path is taken
+// only when it lies within `trash_base`. False with a short reason when the Path may not be followed.
+bool TrashOriginalPath(std::string_view path, std::string_view trash_base, bool drive_trash, std::string* original,
+                       std::string* error);
+
+// Reads a trash file that another program wrote (a ".trashinfo", "directorysizes") without trusting
+// what is there: it is opened without following a link and without waiting (a FIFO or a device never
+// holds the reader up), and read only when the open file is a regular file of at most `limit` bytes.
+// False with a short reason ("it is a FIFO, not a file", "it is larger than 65536 bytes", the system's
+// reason) otherwise; `text` is then empty.
+bool ReadTrashFile(const std::string& host, size_t limit, std::string* text, std::string* error);
 
 // Decodes %XX escapes. False for a broken escape or a NUL byte, escaped or not.
 bool DecodeTrashPath(std::string_view encoded, std::string* decoded);

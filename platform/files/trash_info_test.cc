@@ -1,6 +1,15 @@
 #include "platform/files/trash_info.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "testing/temp_machine.h"
 
 namespace emberbox::platform {
 namespace {
@@ -70,6 +79,85 @@ TEST(TrashInfoTest, RefusesWhatIsNotPlainlyATrashInfo) {
     EXPECT_FALSE(ParseTrashInfo(c.text, &info, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+TEST(TrashInfoTest, APathLeadsWhereTheTrashRulesSay) {
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* base;
+    bool drive_trash;
+    const char* original;  // nullptr: refused
+  } cases[] = {
+      {"home trash, absolute", "/home/ada/notes.txt", "/home/ada/.local/share", false, "/home/ada/notes.txt"},
+      {"home trash, relative to $XDG_DATA_HOME", "Docs/a.txt", "/home/ada/.local/share", false,
+       "/home/ada/.local/share/Docs/a.txt"},
+      {"drive trash, relative to its top", "Music/song.mp3", "/media/usb", true, "/media/usb/Music/song.mp3"},
+      {"the root drive's trash", "etc/x", "/", true, "/etc/x"},
+      {"a trailing slash", "Docs/", "/media/usb/", true, "/media/usb/Docs"},
+      {"drive trash, absolute within its drive", "/media/usb/a.txt", "/media/usb", true, "/media/usb/a.txt"},
+      // A stick from another machine may not name places on this one.
+      {"drive trash, absolute elsewhere", "/home/ada/.bashrc", "/media/usb", true, nullptr},
+      {"drive trash, a drive whose name starts the same", "/media/usb2/a", "/media/usb", true, nullptr},
+      {"climbing out", "../../etc/passwd", "/media/usb", true, nullptr},
+      {"relative to nothing known", "a.txt", "", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string original, error;
+    const bool followed = TrashOriginalPath(c.path, c.base, c.drive_trash, &original, &error);
+    EXPECT_EQ(followed, c.original != nullptr) << c.what << ": " << error;
+    if (c.original) {
+      EXPECT_EQ(original, c.original) << c.what;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.what;
+    }
+  }
+}
+
+// Only a plain file is read; anything else is refused at once, a FIFO above all (nothing writes to it:
+// a reader that opened it and waited would wait for ever).
+TEST(TrashInfoTest, ReadsOnlyAPlainFileOfBoundedSize) {
+  char pattern[] = "/tmp/emberbox-trash-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  testing::WriteHostFile(folder + "/plain.trashinfo", "[Trash Info]\n");
+  testing::WriteHostFile(folder + "/large", std::string(101, 'x'));
+  ASSERT_EQ(mkfifo((folder + "/fifo.trashinfo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder + "/plain.trashinfo", folder + "/link.trashinfo");
+  std::filesystem::create_directory(folder + "/folder.trashinfo");
+  struct Case {
+    const char* name;
+    size_t limit;
+    const char* error;  // "" for a file read
+  } cases[] = {
+      {"plain.trashinfo", 100, ""},
+      {"large", 101, ""},
+      {"large", 100, "it is larger than 100 bytes"},
+      {"fifo.trashinfo", 100, "it is a FIFO, not a file"},
+      {"link.trashinfo", 100, "it is a link, not a file"},
+      {"folder.trashinfo", 100, "it is a folder, not a file"},
+      {"missing", 100, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    std::string text, error;
+    auto read = std::async(std::launch::async, [&] { return ReadTrashFile(path, c.limit, &text, &error); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the reader go (a writer opens the FIFO and closes it) before failing.
+      close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+      read.wait();
+      ADD_FAILURE() << c.name << ": the read waited";
+      continue;
+    }
+    EXPECT_EQ(read.get(), *c.error == '\0') << c.name << ": " << error;
+    EXPECT_EQ(error, c.error) << c.name;
+    if (*c.error) {
+      EXPECT_EQ(text, "") << c.name;
+    }
+  }
+  std::string text, error;
+  ASSERT_TRUE(ReadTrashFile(folder + "/plain.trashinfo", 100, &text, &error));
+  EXPECT_EQ(text, "[Trash Info]\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TrashInfoTest, RemovesOnlyTheNamedFoldersSize) {

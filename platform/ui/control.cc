@@ -181,7 +181,9 @@ void ListView::SetColumns(std::vector<ListColumn> columns) {
 int ListView::AddItem(ListItem item) {
   item.selected = false;
   auto place = items_.end();
-  if (sort_by_caption) {
+  if (sort_by_caption && update_depth_ > 0) {
+    unsorted_ = true;
+  } else if (sort_by_caption) {
     place = std::upper_bound(items_.begin(), items_.end(), item, [](const ListItem& a, const ListItem& b) {
       return std::strcoll(a.caption.c_str(), b.caption.c_str()) < 0;
     });
@@ -202,8 +204,29 @@ void ListView::Clear() {
 
 void ListView::BeginUpdate() { ++update_depth_; }
 
+void ListView::SortItems() {
+  if (!unsorted_) return;
+  unsorted_ = false;
+  // Each caption's collation key is made once; a stable sort keeps equal captions in the order they
+  // came, as adding them one by one does.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const char* caption = items_[i].caption.c_str();
+    std::string key(std::strxfrm(nullptr, caption, 0), '\0');
+    std::strxfrm(key.data(), caption, key.size() + 1);
+    keys.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ListItem> sorted;
+  sorted.reserve(items_.size());
+  for (const auto& key : keys) sorted.push_back(std::move(items_[key.second]));
+  items_ = std::move(sorted);
+}
+
 void ListView::EndUpdate() {
   if (update_depth_ == 0 || --update_depth_ > 0) return;
+  SortItems();
   if (changed_in_update_) {
     changed_in_update_ = false;
     Changed(Property::kItems);

@@ -224,8 +224,11 @@ class ListView : public Control {
 
   const std::vector<ListItem>& items() const { return items_; }
   int item_count() const { return static_cast<int>(items_.size()); }
-  // Adds an item at its place (by caption with sort_by_caption, compared as strcoll does; else at
-  // the end) and returns its index. Its selected flag is ignored: new items are not selected.
+  // Adds an item at its place (by caption with sort_by_caption, compared as strcoll does, after the
+  // items of the same caption; else at the end) and returns its index. Its selected flag is ignored:
+  // new items are not selected. Between BeginUpdate and EndUpdate a sorted list takes its items in at
+  // the end and puts them in order once, at the last EndUpdate (a fill of n items costs n log n, not
+  // n squared); the index returned is then where the item stands until that EndUpdate.
   int AddItem(ListItem item);
   // Deselects every selected item (raising OnSelectItem for each), then removes them all.
   void Clear();
@@ -263,8 +266,11 @@ class ListView : public Control {
   ViewStyle view_style_ = ViewStyle::kList;
   std::vector<ListColumn> columns_;
   std::vector<ListItem> items_;
+  void SortItems();
+
   int update_depth_ = 0;
   bool changed_in_update_ = false;
+  bool unsorted_ = false;  // items added in an update wait at the end for its EndUpdate
 };
 
 // The list view a control is; throws std::logic_error for a control of another kind.

@@ -127,6 +127,37 @@ TEST_F(UiTest, ListViewsSortReportSelectionsAndDrawOncePerUpdate) {
   EXPECT_THROW(AsListView(form["PMItems"]), std::logic_error);
 }
 
+// A sorted list filled in one update ends in the order that adding its items one by one gives, equal
+// captions in the order they came.
+TEST_F(UiTest, ListViewsFilledInOneUpdateStandAsIfAddedOneByOne) {
+  Form one_by_one({"TFMList", "List", 200, 100, kListControls});
+  Form in_update({"TFMList", "List", 200, 100, kListControls});
+  ListView& single = AsListView(one_by_one["LVItems"]);
+  ListView& batched = AsListView(in_update["LVItems"]);
+  const char* captions[] = {"b.txt", "a.txt", "b.txt", "C.txt", "report 10.txt", "a.txt", "report 9.txt", "b.txt"};
+  batched.BeginUpdate();
+  int tag = 0;
+  for (const char* caption : captions) {
+    for (ListView* list : {&single, &batched}) {
+      ListItem item;
+      item.caption = caption;
+      item.image_index = tag;
+      list->AddItem(std::move(item));
+    }
+    ++tag;
+  }
+  batched.EndUpdate();
+  std::vector<std::pair<std::string, int>> expected, got;
+  for (const ListItem& item : single.items()) expected.emplace_back(item.caption, item.image_index);
+  for (const ListItem& item : batched.items()) got.emplace_back(item.caption, item.image_index);
+  EXPECT_EQ(got, expected);
+  std::vector<int> bs;
+  for (const auto& [caption, tag] : got) {
+    if (caption == "b.txt") bs.push_back(tag);
+  }
+  EXPECT_EQ(bs, (std::vector<int>{0, 2, 7}));
+}
+
 TEST_F(UiTest, PopupMenusSetTheirStatesThenClickTheChosenItem) {
   Form form({"TFMList", "List", 200, 100, kListControls});
   Control& menu = form["PMItems"];
