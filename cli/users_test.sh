@@ -29,6 +29,17 @@ install -d -m 700 -o "$alice" -g "$alice" "$root/alice"
 install -d -m 700 -o "$bob" -g "$bob" "$root/bob"
 uid_alice=$(id -u "$alice") uid_bob=$(id -u "$bob")
 
+# The build may lie where the users cannot go (a clone in root's home): the program, its library and
+# the module are copied where they can.
+mkdir -p "$root/bin"
+cp "$emberbox" "$root/bin/emberbox"
+cp "$(ldd "$emberbox" | awk '/libemberbox_platform/ {print $3}')" "$root/bin/" || skip "the platform library is not found"
+module=$(dirname "$emberbox")/../module/Emberbox.so
+[ -f "$module" ] || module=$(dirname "$emberbox")/Emberbox.so
+cp "$module" "$root/bin/Emberbox.so" || skip "Emberbox.so is not found"
+chmod -R a+rX "$root/bin"
+emberbox=$root/bin/emberbox
+
 # image NAME OWNER_UID:GID MODE: an ext4 image whose root has that owner and mode.
 image() {
   truncate -s 32M "$root/$1.img" && mkfs.ext4 -q -F -E "root_owner=$2" "$root/$1.img" >/dev/null 2>&1 || skip "mkfs.ext4 failed"
@@ -50,9 +61,9 @@ chmod 750 "/media/$alice" && chown "root:$alice" "/media/$alice"
 
 # as_alice/as_bob COMMAND...: runs the command as that user, with their own home and machine.
 as_alice() { (cd "$root" && timeout 60 setpriv --reuid="$alice" --regid="$alice" --init-groups \
-  env -i HOME="$root/alice" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"); }
+  env -i HOME="$root/alice" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "$@"); }
 as_bob() { (cd "$root" && timeout 60 setpriv --reuid="$bob" --regid="$bob" --init-groups \
-  env -i HOME="$root/bob" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"); }
+  env -i HOME="$root/bob" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "$@"); }
 
 failures=0
 check() {
