@@ -56,28 +56,24 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
-// Checks the existing bin folder `host` and makes it owner-only when it is the user's and only too
-// open to be read. "" when it may be used, else why not.
-std::string CheckFolder(const std::string& host) {
-  struct stat st {};
-  if (lstat(host.c_str(), &st) != 0) return errno == ENOENT ? "" : "cannot be looked at";
+// Checks the bin folder `host` (`st` its lstat) and makes it owner-only when it is the user's and only
+// too open to be read. "" when it may be used, else why not.
+std::string CheckFolder(const std::string& host, struct stat st) {
   if (S_ISLNK(st.st_mode)) return "is a link";
   if (!S_ISDIR(st.st_mode)) return "is not a folder";
-  // What is checked and changed is what was opened: a link put in its place meanwhile is not followed.
-  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && fstat(fd, &st) != 0) st = {};
-  std::string refusal;
-  if (st.st_uid != geteuid()) {
-    refusal = "belongs to another user (" + UserName(st.st_uid) + ")";
-  } else if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid))) {
-    refusal = "can be changed by other users (mode " + ModeText(st.st_mode) + ")";
-  } else if (st.st_mode & 077) {
-    if (fd < 0 || fchmod(fd, st.st_mode & ~mode_t{077}) != 0) {
-      refusal = "is open to other users (mode " + ModeText(st.st_mode) + ") and cannot be made private";
-    }
+  if (st.st_uid != geteuid()) return "belongs to another user (" + UserName(st.st_uid) + ")";
+  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid))) {
+    return "can be changed by other users (mode " + ModeText(st.st_mode) + ")";
   }
+  if (!(st.st_mode & 077)) return "";
+  // What is changed is what was opened and looked at again: a link put in its place meanwhile is not
+  // followed.
+  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened {};
+  const bool same = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
+  const bool tightened = same && fchmod(fd, opened.st_mode & ~mode_t{077}) == 0;
   if (fd >= 0) close(fd);
-  return refusal;
+  return tightened ? "" : "is open to other users (mode " + ModeText(st.st_mode) + ") and cannot be made private";
 }
 
 // The Windows name of a host folder named like the bin that is not the user's bin: its last
@@ -97,27 +93,37 @@ BinPlace FindBinPlace(const std::string& root) {
   BinPlace place;
   struct stat st {};
   place.per_user = stat(root.c_str(), &st) == 0 && st.st_uid != geteuid();
+  struct stat entry {};
+  bool found = false;
+  int looked = ENOENT;  // why the folder could not be looked at
+  auto look = [&](const std::string& name) {
+    found = lstat(Join(root, name).c_str(), &entry) == 0;
+    looked = found ? 0 : errno;
+    return found;
+  };
   if (!place.per_user) {
     // As the bin folder always was: found as Windows finds a name, ignoring case.
     place.name = kBinWindowsName;
-    struct stat entry {};
-    if (lstat(Join(root, place.name).c_str(), &entry) != 0) {
-      std::string found = FindIgnoringCase(root, place.name);
-      if (!found.empty()) place.name = found;
+    if (!look(place.name)) {
+      const std::string other = FindIgnoringCase(root, place.name);
+      if (!other.empty() && look(other)) place.name = other;
     }
   } else {
     place.name = PerUserName();
-    struct stat own {}, old {};
-    const std::string earlier = Join(root, kBinWindowsName);
-    if (lstat(Join(root, place.name).c_str(), &own) != 0 && lstat(earlier.c_str(), &old) == 0 &&
+    struct stat old {};
+    if (!look(place.name) && looked == ENOENT && lstat(Join(root, kBinWindowsName).c_str(), &old) == 0 &&
         S_ISDIR(old.st_mode) && old.st_uid == geteuid()) {
       place.name = kBinWindowsName;  // an earlier version's bin of this user
+      entry = old;
+      found = true;
     }
   }
-  const std::string host = Join(root, place.name);
-  struct stat entry {};
-  place.exists = lstat(host.c_str(), &entry) == 0;
-  place.refusal = CheckFolder(host);
+  place.exists = found;
+  if (found) {
+    place.refusal = CheckFolder(Join(root, place.name), entry);
+  } else if (looked != ENOENT) {
+    place.refusal = "cannot be looked at";
+  }
   return place;
 }
 
