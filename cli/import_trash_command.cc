@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/module.h"
 #include "intake/import_to_bin.h"
 #include "platform/files/file_time.h"
 #include "platform/files/paths.h"
@@ -249,7 +250,10 @@ int ImportTrash(const std::vector<std::string>& wanted) {
       status = kExitFailure;
     }
   }
-  if (imported > 0) restore::UpdateIcon();
+  if (imported > 0) {
+    LoadModuleForIcon();
+    restore::UpdateIcon();
+  }
   if (wanted.empty() && imported == 0 && left == 0) std::cerr << "The trash is empty.\n";
   if (left > 0) std::cerr << left << " item(s) left in the trash.\n";
   return status;

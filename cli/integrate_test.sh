@@ -12,6 +12,9 @@ unset EMBERBOX_DRIVES TERMINAL
 # The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
 export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Thunar"
+# The desktop launcher and its two pictures come along where the explorer is built.
+all=4 listed=4
+[ -x "$(dirname "$emberbox")/../explorer/emberbox-explorer" ] && all=7 listed=8
 failures=0
 fail() {
   echo "FAIL $*"
@@ -49,7 +52,7 @@ XML
 cp "$uca" "$root/uca.before"
 
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': not installed (' <<<"$status")" = 4 ] && ok "status before: nothing installed" || fail "status before: $status"
+[ "$(grep -c ': not installed (' <<<"$status")" = "$listed" ] && ok "status before: nothing installed" || fail "status before: $status"
 
 "$emberbox" integrate on >"$root/out" 2>&1 && ok "on" || fail "on: $(cat "$root/out")"
 [ -x "$script" ] && [ -x "$service" ] && [ -f "$entry" ] && ok "the files are there, the script and the menu executable" ||
@@ -85,12 +88,12 @@ cmp -s "$root/prefix" <(head -c "$(stat -c %s "$root/prefix")" "$uca") && ok "th
   fail "uca.xml changed: $(diff "$root/uca.before" "$uca")"
 
 cp "$uca" "$root/uca.once"
-sums=$(md5sum "$script" "$service" "$entry")
+sums=$(md5sum "$script" "$service" "$entry" "$HOME"/Desktop/* 2>/dev/null)
 "$emberbox" integrate on >"$root/out" 2>&1 || fail "on again: $(cat "$root/out")"
-[ "$(grep -c 'already installed' "$root/out")" = 4 ] && cmp -s "$uca" "$root/uca.once" && [ "$sums" = "$(md5sum "$script" "$service" "$entry")" ] &&
+[ "$(grep -c 'already installed' "$root/out")" = "$all" ] && cmp -s "$uca" "$root/uca.once" && [ "$sums" = "$(md5sum "$script" "$service" "$entry" "$HOME"/Desktop/* 2>/dev/null)" ] &&
   ok "on twice installs once" || fail "on twice: $(cat "$root/out"); $(diff "$root/uca.once" "$uca")"
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': installed (' <<<"$status")" = 4 ] && ! grep -q "out of date" <<<"$status" && ok "status: all installed" ||
+[ "$(grep -c ': installed (' <<<"$status")" = "$all" ] && ! grep -q "out of date" <<<"$status" && ok "status: all installed" ||
   fail "status: $status"
 # Another emberbox (moved, or a second build) sees that the menus run the first one.
 mkdir "$root/other"
@@ -137,11 +140,62 @@ grep -qF -- "$self list" "$root/terminal.log" && ok "the application entry opene
   fail "entry alone: $(cat "$root/terminal.log" 2>/dev/null)"
 unset EMBERBOX_DRIVES
 
+# The bin on the desktop: a launcher that opens the bin's window and takes drops, whose icon follows
+# the bin whichever process sends, restores or empties.
+launcher=$HOME/Desktop/Emberbox.desktop
+icon() { sed -n 's/^Icon=//p' "$launcher"; }
+if [ "$all" = 7 ]; then
+  [ -x "$launcher" ] && ok "the launcher is on the desktop, executable" || fail "launcher: $(ls -l "$HOME/Desktop")"
+  grep -qE '^Exec=env EMBERBOX_HOME=[^ ]+ /[^ ]+/emberbox-explorer --bin %F$' "$launcher" &&
+    ok "... opening the bin's window of this machine, drops following" || fail "Exec: $(grep Exec "$launcher")"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$launcher" >"$root/out" 2>&1 && [ ! -s "$root/out" ] && ok "the launcher validates" ||
+      fail "desktop-file-validate: $(cat "$root/out")"
+  fi
+  pictures=$XDG_DATA_HOME/icons/hicolor/scalable/apps
+  { ! command -v xmllint >/dev/null || xmllint --noout "$pictures/emberbox-empty.svg" "$pictures/emberbox-full.svg"; } &&
+    [ -s "$pictures/emberbox-full.svg" ] && ok "its two pictures are in the user's icon theme" || fail "pictures: $(ls "$pictures")"
+  "$emberbox" register >/dev/null 2>&1 || fail "register"
+  "$emberbox" empty --yes >/dev/null 2>&1
+  [ "$(icon)" = emberbox-empty ] && ok "empty bin: the empty picture" || fail "after empty: $(icon)"
+  echo one >"$HOME/one.txt"
+  "$emberbox" send --yes "$HOME/one.txt" >/dev/null 2>&1
+  [ "$(icon)" = emberbox-full ] && ok "a send from another process: the full picture" || fail "after send: $(icon)"
+  "$emberbox" restore one.txt >/dev/null 2>&1
+  [ -e "$HOME/one.txt" ] && [ "$(icon)" = emberbox-empty ] && ok "a restore: empty again" || fail "after restore: $(icon)"
+  "$emberbox" send --yes "$HOME/one.txt" >/dev/null 2>&1
+  [ "$(icon)" = emberbox-full ] || fail "second send: $(icon)"
+  # A bin of another machine (a test's, say) never touches this machine's launcher.
+  mkdir -p "$root/drive2"
+  echo two >"$root/drive2/two.txt"
+  sum=$(md5sum <"$launcher")
+  other() { EMBERBOX_HOME=$root/machine2 EMBERBOX_DRIVES="C: $root/drive2 fixed" "$emberbox" "$@" >/dev/null 2>&1; }
+  other register
+  other send --yes "$root/drive2/two.txt"
+  other empty --yes
+  [ "$sum" = "$(md5sum <"$launcher")" ] && ok "another machine's bin leaves the launcher alone" || fail "machine2 touched it"
+  "$emberbox" empty --yes >/dev/null 2>&1
+  [ "$(icon)" = emberbox-empty ] && ok "emberbox empty: the empty picture" || fail "after empty: $(icon)"
+  [ -x "$launcher" ] && desktop-file-validate "$launcher" >/dev/null 2>&1 && ok "rewritten, still executable and valid" ||
+    fail "rewritten launcher: $(ls -l "$launcher")"
+fi
+
+# The panel icon at login, only with --tray; off takes it away.
+autostart=$XDG_CONFIG_HOME/autostart/emberbox-tray.desktop
+if [ "$all" = 7 ]; then
+  [ ! -e "$autostart" ] && "$emberbox" integrate on --tray >/dev/null 2>&1 && [ -f "$autostart" ] &&
+    grep -qE '^Exec=env EMBERBOX_HOME=[^ ]+ /[^ ]+/emberbox-explorer --tray$' "$autostart" &&
+    desktop-file-validate "$autostart" >/dev/null 2>&1 && ok "on --tray adds the panel icon to the autostart" ||
+    fail "autostart: $(cat "$autostart" 2>&1)"
+fi
+
 "$emberbox" integrate off >"$root/out" 2>&1 || fail "off: $(cat "$root/out")"
+[ ! -e "$autostart" ] && [ ! -e "$launcher" ] && [ ! -e "$XDG_DATA_HOME/icons/hicolor/scalable/apps/emberbox-full.svg" ] &&
+  ok "off removes the launcher and its pictures" || fail "off left: $(ls "$HOME/Desktop")"
 [ ! -e "$script" ] && [ ! -e "$service" ] && [ ! -e "$entry" ] && ok "off removes our files" || fail "off left files"
 cmp -s "$uca" "$root/uca.before" && ok "off gives uca.xml back byte for byte" || fail "uca.xml after off: $(diff "$root/uca.before" "$uca")"
 status=$("$emberbox" integrate status)
-[ "$(grep -c ': not installed (' <<<"$status")" = 4 ] && ok "status after off: nothing installed" || fail "status: $status"
+[ "$(grep -c ': not installed (' <<<"$status")" = "$listed" ] && ok "status after off: nothing installed" || fail "status: $status"
 
 # What is not ours is never replaced or removed: a script of the same name, a broken uca.xml.
 mkdir -p "$(dirname "$script")"
@@ -165,6 +219,28 @@ cp "$root/uca.before" "$root/dotfile.xml"
 ln -s "$root/dotfile.xml" "$uca"
 "$emberbox" integrate on >/dev/null 2>&1 && [ -L "$uca" ] && grep -q emberbox-send-to-emberbox "$root/dotfile.xml" &&
   ok "a linked uca.xml is written through" || fail "linked uca.xml"
+
+# Any of the files may be a link: each is treated as uca.xml is. On writes through it, off removes
+# what on wrote (the file it leads to), and the link itself stays the user's.
+# The application entry taken into the user's dotfiles: the file moved there, a link in its place.
+mkdir -p "$root/dotfiles"
+mv "$entry" "$root/dotfiles/emberbox.desktop"
+ln -s "$root/dotfiles/emberbox.desktop" "$entry"
+"$emberbox" integrate off >"$root/out" 2>&1 && [ -L "$entry" ] && [ ! -e "$root/dotfiles/emberbox.desktop" ] &&
+  ok "off removes what on wrote through the link and keeps the link" || fail "linked entry off: $(cat "$root/out"); $(ls -l "$entry" "$root/dotfiles")"
+"$emberbox" integrate status | grep -q "Application entry: not installed" && ok "status: a link to nothing is not installed" ||
+  fail "status: $("$emberbox" integrate status)"
+"$emberbox" integrate on >"$root/out" 2>&1 && [ -L "$entry" ] && grep -q "send --terminal" "$root/dotfiles/emberbox.desktop" &&
+  ok "on writes through the link, making its dotfile" || fail "linked entry on: $(cat "$root/out"); $(ls -l "$entry")"
+# A linked file that is not ours is left alone and reported by off as by on: its menu entry stays.
+printf '[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n' >"$root/dotfiles/emberbox.desktop"
+if "$emberbox" integrate off >"$root/out" 2>"$root/err"; then
+  fail "off over a file that is not ours succeeded: $(cat "$root/out")"
+else
+  grep -q "Application entry: .*not emberbox's own.*left alone" "$root/err" && [ -L "$entry" ] &&
+    grep -q "Name=Mine" "$root/dotfiles/emberbox.desktop" && ok "off reports a file that is not ours and leaves it" ||
+    fail "off over a foreign file: $(cat "$root/err")"
+fi
 
 [ "$failures" -eq 0 ] && echo "all passed" || echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/bin_launcher.h"
 #include "cli/command.h"
 
 #ifndef EMBERBOX_VERSION
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   using namespace emberbox::cli;
+  // A command that changes the bin brings the user's desktop launcher to its picture.
+  emberbox::desktop::FollowBinIconOnDesktop();
   CLI::App app{
       "Emberbox: a secure-delete bin. Items sent to the bin are moved into a hidden bin folder on their\n"
       "own drive; from there they are restored, or shredded: overwritten, truncated and deleted for good.",

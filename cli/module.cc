@@ -55,4 +55,13 @@ bool LoadModule(ModuleExports* exports, std::string* error) {
   return true;  // the library stays loaded for the life of the program
 }
 
+void LoadModuleForIcon() {
+  static const bool loaded = [] {
+    ModuleExports module;
+    std::string ignored;
+    return LoadModule(&module, &ignored);
+  }();
+  (void)loaded;
+}
+
 }  // namespace emberbox::cli

@@ -22,4 +22,10 @@ struct ModuleExports {
 // (../module/) or beside the program, else by name from the library path. False with the reason.
 bool LoadModule(ModuleExports* exports, std::string* error);
 
+// Loads the library into this process, once, for a command that changes the bin with the system's own
+// code (restore, shred): the bin icon's update that ends such a change takes the icon from the library
+// already loaded, and without it stops before the desktop, the open windows and the desktop launcher
+// are told. Quiet when the library cannot be loaded: the change itself does not need it.
+void LoadModuleForIcon();
+
 }  // namespace emberbox::cli

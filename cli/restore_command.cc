@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/module.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
@@ -81,6 +82,7 @@ int Restore(const RestoreArguments& a) {
   if (a.replace) answers["Confirm File Replace"] = platform::ui::mrOk;
   if (a.recycled) answers[restore::kRecycledCaption] = IDYES;
   UseTerminal(false, answers);
+  LoadModuleForIcon();
   std::vector<restore::RestoreOutcome> outcomes =
       folder.empty() ? restore::RestoreItems(items) : restore::RestoreItemsTo(items, folder);
   for (size_t i = 0; i < outcomes.size(); ++i) {

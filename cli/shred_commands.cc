@@ -84,6 +84,7 @@ int Empty(const EmptyArguments& a) {
     // report tells what the read-backs and discards achieved.
     const shred::ShredRunExtras extras{shred::VerifyPasses::kLastPass};
     shred::ShredReport report;
+    LoadModuleForIcon();
     shred::ShredAllItems(options ? &*options : nullptr, &extras, &report);
     ReportAssurance(report);
   } else {
@@ -181,6 +182,7 @@ void AddShredCommands(CLI::App& app, int& status) {
     UseTerminal(*yes);
     const shred::ShredRunExtras extras{*verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
     shred::ShredReport report;
+    LoadModuleForIcon();
     shred::ShredItems(paths, true, nullptr, &report, &extras);
     ReportAssurance(report);
     status = Report(paths, names);

@@ -206,9 +206,9 @@ void BrowserWindow::Command(UINT id) {
 
 QTreeWidget& BrowserWindow::view() { return *view_; }
 
-std::string BrowserWindow::Title() const {
-  if (location_.kind != Location::Kind::kFolder) return location_.name;
-  return platform::HostFormOfPath(location_.path);
+std::string BrowserWindow::TitleOf(const Location& location) {
+  if (location.kind != Location::Kind::kFolder) return location.name;
+  return platform::HostFormOfPath(location.path);
 }
 
 void BrowserWindow::Browse(Location location) {

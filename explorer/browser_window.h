@@ -49,6 +49,10 @@ class BrowserWindow : public QMainWindow {
     return {Location::Kind::kBin, "", std::move(name), std::move(icon)};
   }
 
+  // The title of a window showing `location`: the name of My Computer and of the bin, a folder's path
+  // in its host form. Other processes find the window by it (FindWindowA).
+  static std::string TitleOf(const Location& location);
+
   explicit BrowserWindow(Location location);
   ~BrowserWindow() override;
 
@@ -78,7 +82,7 @@ class BrowserWindow : public QMainWindow {
   void Command(UINT id);
 
  private:
-  std::string Title() const;
+  std::string Title() const { return TitleOf(location_); }
   // Makes the site for the current toolbar kind (taking down the old one and its view).
   void MakeSite();
   // Shows the bin through its folder's view; false while the folder makes none.

@@ -71,6 +71,18 @@ std::unique_ptr<platform::ShellContextMenu> BuildContextMenu(const Selection& se
   return platform::BuildFileContextMenu(paths, CMF_NORMAL, error);
 }
 
+HRESULT InvokeMenuCommand(std::unique_ptr<platform::ShellContextMenu> menu, UINT id) {
+  char text[256] = "";
+  GetMenuStringA(menu->menu(), id, text, sizeof text, MF_BYCOMMAND);
+  const HRESULT hr = menu->Invoke(id);
+  menu.reset();
+  if (FAILED(hr) && hr != E_ABORT) {
+    std::string said = QString::fromUtf8(text).remove('&').toStdString() + " failed: " + platform::HresultMessage(hr);
+    MessageBoxA(nullptr, said.c_str(), "Emberbox", MB_OK | MB_ICONERROR);
+  }
+  return hr;
+}
+
 bool ShowContextMenu(QWidget& owner, const Selection& selection, QPoint where) {
   ShellThread thread;
   std::string error;
@@ -90,14 +102,7 @@ bool ShowContextMenu(QWidget& owner, const Selection& selection, QPoint where) {
     }
     return true;
   }
-  char text[256] = "";
-  GetMenuStringA(menu->menu(), id, text, sizeof text, MF_BYCOMMAND);
-  const HRESULT hr = menu->Invoke(id);
-  menu.reset();
-  if (FAILED(hr) && hr != E_ABORT) {
-    std::string said = QString::fromLatin1(text).remove('&').toStdString() + " failed: " + platform::HresultMessage(hr);
-    MessageBoxA(nullptr, said.c_str(), "Emberbox", MB_OK | MB_ICONERROR);
-  }
+  InvokeMenuCommand(std::move(menu), id);
   if (BrowserWindow* browser = WindowOf<BrowserWindow>(owner)) browser->Refresh();
   if (DesktopWindow* desktop = WindowOf<DesktopWindow>(owner)) desktop->Refresh();
   return true;

@@ -35,6 +35,10 @@ class ShellThread {
 // use it within a ShellThread.
 std::unique_ptr<platform::ShellContextMenu> BuildContextMenu(const Selection& selection, std::string* error);
 
+// Runs handler command `id` of `menu` (an entry a handler added), then lets the menu and its handlers
+// go; a failure is told in a message box, naming the entry. What the handler answered.
+HRESULT InvokeMenuCommand(std::unique_ptr<platform::ShellContextMenu> menu, UINT id);
+
 // Shows the menu of `selection` at `where` and runs the entry chosen. False when there is no menu.
 bool ShowContextMenu(QWidget& owner, const Selection& selection, QPoint where);
 

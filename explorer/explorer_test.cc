@@ -12,6 +12,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -692,6 +694,11 @@ TEST_F(ExplorerTest, PropertiesOfTheBinIconShowItsOptionsPage) {
     EXPECT_EQ(slider->value(), 3);
     EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 3 time(s)");
     EXPECT_FALSE(apply->isEnabled());
+    // Page Up and Page Down move the trackbar by one pass over its ten.
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(slider->value(), 4);
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    EXPECT_EQ(slider->value(), 3);
     slider->setValue(8);
     EXPECT_EQ(status->text().toStdString(), "The files will be overwritten for 8 time(s)");
     EXPECT_TRUE(apply->isEnabled());
@@ -858,10 +865,18 @@ TEST_F(BinViewTest, PropertiesShowTheSelectedItemOrTheOptions) {
   ASSERT_TRUE(window.HostsView());
   QAbstractItemView& shown = List(window).current();
   std::vector<std::string> titles, sizes;
+  std::vector<int> paged;  // the options page's passes, then after Page Up, then after an arrow key
   backend_->on_dialog_shown = [&](QDialog& dialog) {
     titles.push_back(dialog.windowTitle().toStdString());
     auto* size = dialog.findChild<QLabel*>("LSize");
     sizes.push_back(size && size->isVisibleTo(&dialog) ? size->text().toStdString() : "");
+    if (auto* passes = dialog.findChild<QSlider*>("TBar"); passes && passes->isVisibleTo(&dialog)) {
+      paged.push_back(passes->value());
+      QTest::keyClick(passes, Qt::Key_PageUp);
+      paged.push_back(passes->value());
+      QTest::keyClick(passes, Qt::Key_Right);
+      paged.push_back(passes->value());
+    }
     dialog.reject();
   };
   platform::ui::qt::OnQtMenuShown() = [&](QMenu& menu) {
@@ -878,6 +893,8 @@ TEST_F(BinViewTest, PropertiesShowTheSelectedItemOrTheOptions) {
   QApplication::sendEvent(shown.viewport(), &on_nothing);
   EXPECT_EQ(titles, (std::vector<std::string>{"Properties: report.txt", "Properties: Emberbox"}));
   EXPECT_EQ(sizes.front(), "2 KB (3000 bytes)");
+  // The options page's slider: Page Up goes on by one pass, the arrow keys do not move it.
+  EXPECT_EQ(paged, (std::vector<int>{3, 4, 4}));
 }
 
 TEST_F(BinViewTest, ASendFromAnotherProcessShowsInTheOpenViewWithinASecond) {
@@ -893,6 +910,108 @@ TEST_F(BinViewTest, ASendFromAnotherProcessShowsInTheOpenViewWithinASecond) {
   EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
   EXPECT_TRUE(SpinUntil([&] { return Rows(window).size() == 4u; }, std::chrono::seconds(1)));
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"late.txt", "notes.txt", "photos", "report.txt"}));
+}
+
+// A double click on an item shows its properties; the next press and move drag the selection out, as
+// any press and move do. The events come through the toolkit as a person makes them: two clicks at one
+// place in quick succession, then a press and a move.
+TEST_F(BinViewTest, AfterADoubleClickTheNextPressAndMoveDragTheItemOut) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QAbstractItemView& shown = List(window).current();
+  const QPoint on_item = shown.viewport()->mapTo(&window, shown.visualRect(shown.model()->index(2, 0)).center());
+  int properties = 0;
+  backend_->on_dialog_shown = [&](QDialog& dialog) {
+    ++properties;
+    dialog.reject();
+  };
+  int drags = 0;
+  const platform::DragBackend before = platform::SetDragBackend([&](IDataObject*, IDropSource*, DWORD, DWORD*) {
+    ++drags;
+    return DRAGDROP_S_CANCEL;
+  });
+  QWindow* handle = window.windowHandle();
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, on_item);
+  ASSERT_TRUE(SpinUntil([&] { return properties == 1; }));
+  EXPECT_EQ(drags, 0);
+  QTest::mousePress(handle, Qt::LeftButton, {}, on_item);
+  QTest::mouseMove(handle, on_item + QPoint(10, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, on_item + QPoint(10, 0));
+  EXPECT_EQ(drags, 1);
+  platform::SetDragBackend(before);
+}
+
+// Items dragged out of the bin into a folder window of the same explorer, where a file of the same name
+// is in the way: the move asks whether to replace it, inside the drop. The view's tidy step, due a
+// second after the drop, waits while the question is open, which stays answerable, and runs after it.
+TEST_F(BinViewTest, TheTidyStepWaitsForTheReplaceQuestionOfTheDrop) {
+  testing::MakeHostFolders(machine_.Host('C', "Target"));
+  testing::WriteHostFile(machine_.Host('C', "Target/report.txt"), "older");
+  auto* target = new BrowserWindow(BrowserWindow::Folder("C:\\Target"));
+  target->show();
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QAbstractItemView& shown = List(window).current();
+  ASSERT_EQ(Rows(window), (std::vector<std::string>{"notes.txt", "photos", "report.txt"}));
+  const std::string index = machine_.Host('C', "EMBERIZE/info.shr");
+  std::string asked, index_while_asked;
+  backend_->on_dialog_shown = [&](QDialog& dialog) {
+    asked = dialog.windowTitle().toStdString();
+    // The view's timer comes, and comes again, while the question is open.
+    SpinUntil([] { return false; }, std::chrono::milliseconds(1800));
+    index_while_asked = testing::ReadHostFile(index);
+    for (QPushButton* push : dialog.findChildren<QPushButton*>()) {
+      if (push->text().remove('&') == "Yes") return push->click();
+    }
+    dialog.reject();
+  };
+  const platform::DragBackend before = platform::SetDragBackend([&](IDataObject* data, IDropSource* source, DWORD,
+                                                                    DWORD* effect) {
+    std::unique_ptr<QMimeData> carried(platform::ui::qt::MimeDataFor(data));
+    EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);  // let go: the view's timer starts
+    auto drop = DropOnBrowser(*target, *carried, QPoint(5, 5), Qt::MoveAction);
+    *effect = DROPEFFECT_MOVE;
+    return drop->isAccepted() ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+  });
+  const std::string before_drag = testing::ReadHostFile(index);
+  const QPoint on_item = shown.viewport()->mapTo(&window, shown.visualRect(shown.model()->index(2, 0)).center());
+  QWindow* handle = window.windowHandle();
+  QTest::mousePress(handle, Qt::LeftButton, {}, on_item);
+  QTest::mouseMove(handle, on_item + QPoint(10, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, on_item + QPoint(10, 0));
+  platform::SetDragBackend(before);
+  EXPECT_EQ(asked, "Confirm File Replace");
+  EXPECT_EQ(index_while_asked, before_drag) << "tidied while the question was open";
+  EXPECT_EQ(testing::ReadHostFile(machine_.Host('C', "Target/report.txt")), std::string(3000, 'r'));
+  // Answered: the tidy step runs, and the view follows.
+  EXPECT_TRUE(SpinUntil([&] { return Rows(window) == std::vector<std::string>{"notes.txt", "photos"}; }));
+  EXPECT_EQ(testing::ReadHostFile(index).find("report.txt"), std::string::npos);
+  EXPECT_FALSE(testing::HostExists(machine_.Host('C', "EMBERIZE/DragOut")));
+  delete target;  // now: a window closed is only deleted by a later turn of the event loop
+}
+
+// The browser hands the view's window the focus (as when the bin is opened, or a person tabs into it):
+// the view is activated and gives its list the focus, whichever style draws it.
+TEST_F(BinViewTest, TheViewActivatedGivesItsListTheFocus) {
+  BrowserWindow window(BrowserWindow::Bin("Emberbox", "user-trash-full"));
+  window.show();
+  ASSERT_TRUE(window.HostsView());
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.site().toolbar().Click(1021);  // details to icons: the other view draws the list
+  auto* address = window.findChild<QLineEdit*>();
+  ASSERT_NE(address, nullptr);
+  address->setFocus();
+  ASSERT_TRUE(address->hasFocus());
+  auto* view_window = window.view_host().findChild<QDialog*>("TView");
+  ASSERT_NE(view_window, nullptr);
+  view_window->setFocus();
+  EXPECT_TRUE(List(window).current().hasFocus());
+  EXPECT_EQ(&List(window).current(), static_cast<QAbstractItemView*>(&List(window).icons()));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "explorer/screenshots.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QDir>
 #include <QAbstractItemView>
@@ -17,6 +20,11 @@
 #include "explorer/item_sources.h"
 #include "explorer/toolbar_setting.h"
 #include "explorer/view_site.h"
+#include "explorer/bin_tray.h"
+#include "explorer/single_window.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/qt/icons.h"
+#include "store/class_ids.h"
 #include "intake/confirm_send.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
@@ -123,7 +131,8 @@ INT_PTR SamplePageProcedure(HWND page, UINT message, WPARAM, LPARAM) {
 }
 
 // The bin's own view in a browser window: details with what the bin holds, each merged menu open,
-// the pop-up menu of its items, and the window with each kind of toolbar.
+// the pop-up menu of its items, the Views drop-down with a hint in the status bar, and the window
+// with each kind of toolbar.
 void PictureBinView(Writer& writer, const std::string& bin_name, const std::string& bin_icon) {
   const std::optional<ToolbarKind> kinds[] = {ToolbarKind::kClassic, ToolbarKind::kViews};
   for (const auto& kind : kinds) {
@@ -168,6 +177,14 @@ void PictureBinView(Writer& writer, const std::string& bin_name, const std::stri
         QApplication::sendEvent(shown.viewport(), &right);
         platform::ui::qt::OnQtMenuShown() = {};
       }
+      // The Views button's drop-down with an item highlighted, whose hint the status bar shows.
+      platform::ui::qt::OnQtMenuShown() = [&writer, bin](QMenu& menu) {
+        if (menu.actions().size() > 1) menu.setActiveAction(menu.actions()[1]);
+        writer.SaveWithMenu(*bin, menu, bin->mapFromGlobal(menu.pos()), "bin-views-drop-down");
+        menu.close();
+      };
+      bin->site().toolbar().ClickArrow(1021);
+      platform::ui::qt::OnQtMenuShown() = {};
       // The properties of a file, of a folder and of every item, as the view's properties command
       // shows them for its selection.
       if (auto* list = bin->view_host().findChild<platform::ui::qt::ListViewWidget*>()) {
@@ -352,6 +369,41 @@ bool WriteScreenshots(const std::string& folder, std::string* error) {
       platform::ui::qt::TrackQtMenu(menu->menu(), QPoint(40, 40));
     }
     platform::ui::qt::OnQtMenuShown() = {};
+  }
+  {
+    // The bin's window alone (--bin), the panel icon's menu, and the desktop launcher's two pictures
+    // as a desktop shows them.
+    std::string ignored;
+    if (std::optional<BrowserWindow::Location> location = BinLocation(&ignored)) {
+      if (BrowserWindow* alone = OpenAlone(*location).window) {
+        writer.Save(*alone, "bin-alone");
+        alone->close();
+      }
+    }
+    BinTray tray;
+    emit tray.menu().aboutToShow();
+    tray.menu().popup(QPoint(40, 40));
+    writer.SaveMenu(tray.menu(), QString(), "tray-menu");
+    tray.menu().close();
+    QWidget launchers;
+    launchers.setObjectName(QStringLiteral("Launchers"));
+    auto* row = new QHBoxLayout(&launchers);
+    const std::string key = std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon";
+    for (const char* state : {"EMPTY", "FULL"}) {
+      auto* cell = new QVBoxLayout;
+      auto* picture = new QLabel(&launchers);
+      picture->setPixmap(
+          platform::ui::qt::IconFor(platform::ReadStringValue(HKEY_CLASSES_ROOT, key, state)).pixmap(64, 64));
+      picture->setAlignment(Qt::AlignCenter);
+      auto* caption = new QLabel(QStringLiteral("Emberbox"), &launchers);
+      caption->setAlignment(Qt::AlignCenter);
+      cell->addWidget(picture);
+      cell->addWidget(caption);
+      row->addLayout(cell);
+    }
+    launchers.resize(200, 110);
+    launchers.show();
+    writer.Save(launchers, "launcher-icons");
   }
   Settle();
   if (!writer.failed().empty()) {

@@ -57,6 +57,14 @@ bool DropOnBin(const std::vector<std::string>& host_paths, std::vector<std::stri
   return SUCCEEDED(outcome.result);
 }
 
+constexpr char kNotSent[] = "Some items could not be sent to the Emberbox:";
+
+void TellDropErrors(const std::vector<std::string>& errors, std::string text) {
+  if (errors.empty()) return;
+  for (const std::string& error : errors) text += "\r" + error;
+  MessageBoxA(nullptr, text.c_str(), "Emberbox", MB_OK | MB_ICONWARNING);
+}
+
 class PlainShellHooks : public ShellHooks {
  public:
   bool ContextMenu(QWidget&, const Selection&, QPoint) override { return false; }
@@ -71,11 +79,7 @@ class PlainShellHooks : public ShellHooks {
     std::vector<std::string> errors;
     const bool folder = IsFolderTarget(target);
     const bool taken = folder ? DropIntoFolder(target->path, data, mode, &errors) : DropOnBin(LocalFiles(data), &errors);
-    if (!errors.empty()) {
-      std::string text = folder ? "Some items could not be dropped here:" : "Some items could not be sent to the Emberbox:";
-      for (const std::string& error : errors) text += "\r" + error;
-      MessageBoxA(nullptr, text.c_str(), "Emberbox", MB_OK | MB_ICONWARNING);
-    }
+    TellDropErrors(errors, folder ? "Some items could not be dropped here:" : kNotSent);
     return taken;
   }
 };
@@ -98,6 +102,13 @@ std::unique_ptr<ShellHooks>& Installed() {
 bool IsFolderTarget(const ShellItem* target) {
   return target && (target->kind == ShellItem::Kind::kFolder || target->kind == ShellItem::Kind::kDrive) &&
          !target->path.empty();
+}
+
+bool DropFilesOnBin(const std::vector<std::string>& host_paths) {
+  std::vector<std::string> errors;
+  const bool taken = DropOnBin(host_paths, &errors);
+  TellDropErrors(errors, kNotSent);
+  return taken;
 }
 
 std::unique_ptr<ShellHooks> MakePlainShellHooks() { return std::make_unique<PlainShellHooks>(); }

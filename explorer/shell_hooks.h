@@ -12,6 +12,8 @@
 
 #include <QPoint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "explorer/folder_drop.h"
 #include "explorer/shell_item.h"
@@ -38,6 +40,11 @@ class ShellHooks {
 
 // True for a target that files are moved into: a folder or a drive of a drive.
 bool IsFolderTarget(const ShellItem* target);
+
+// Drops the host files `host_paths` on the bin's desktop item, as a drop onto its icon does (a desktop
+// launcher's drop): the bin's drop target asks the send question; what cannot be dropped is told in a
+// message box. False when nothing was sent.
+bool DropFilesOnBin(const std::vector<std::string>& host_paths);
 
 std::unique_ptr<ShellHooks> MakePlainShellHooks();
 std::unique_ptr<ShellHooks> MakeHandlerShellHooks();

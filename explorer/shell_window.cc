@@ -1,6 +1,7 @@
 #include "explorer/shell_window.h"
 
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "platform/ui/qt/window_serving.h"
@@ -13,6 +14,23 @@ HWND CreateShellWindow(QObject& owner, const std::string& class_name, const std:
   // messages of one icon update give one listing.
   auto pending = std::make_shared<bool>(false);
   auto procedure = [&owner, refresh = std::move(refresh), pending](HWND, UINT message, WPARAM wparam, LPARAM) -> LRESULT {
+    if (message == kBringToFrontMessage) {
+      QTimer::singleShot(0, &owner, [&owner] {
+        auto* widget = qobject_cast<QWidget*>(&owner);
+        if (!widget) return;
+        if (widget->isMinimized()) widget->showNormal();
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+      });
+      return 1;
+    }
+    if (message == WM_CLOSE) {
+      QTimer::singleShot(0, &owner, [&owner] {
+        if (auto* widget = qobject_cast<QWidget*>(&owner)) widget->close();
+      });
+      return 0;
+    }
     const bool wanted = (message == WM_COMMAND && (wparam == kRefreshDesktopCommand || wparam == kRefreshViewsCommand)) ||
                         message == WM_SETTINGCHANGE || message == platform::kShellChangeMessage;
     if (wanted && !*pending) {

@@ -30,7 +30,9 @@ HRESULT TShredFileMenu::Initialize(LPCITEMIDLIST, IDataObject* data, HKEY) {
 }
 
 HRESULT TShredFileMenu::QueryContextMenu(HMENU menu, UINT index, UINT first_command, UINT, UINT) {
-  return InsertMenuA(menu, index, MF_BYPOSITION, first_command, kSendToEmberboxText) ? 1 : 0;
+  return ComCall([&]() -> HRESULT {
+    return InsertMenuA(menu, index, MF_BYPOSITION, first_command, kSendToEmberboxText) ? 1 : 0;
+  });
 }
 
 HRESULT TShredFileMenu::InvokeCommand(LPCMINVOKECOMMANDINFO info) {

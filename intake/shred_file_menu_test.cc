@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
-
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@
 #include "store/bin_folders.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
+
+// Memory that runs out on request, on the test's own thread: what a COM method does then.
+namespace {
+thread_local bool refuse_memory = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (refuse_memory) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+// Kept out of line: inlined into a caller, the compiler would see free() take a block of operator new.
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace emberbox::intake {
 namespace {
@@ -95,6 +110,24 @@ TEST_F(ShredFileMenuTest, TheEntryGoesInByPositionForEveryKindOfRequest) {
   EXPECT_EQ(GetMenuItemCount(menu), 3);
   DestroyMenu(menu);
   EXPECT_EQ(menu_->GetCommandString(0, 0, nullptr, text, sizeof text), E_NOTIMPL);
+}
+
+// No exception leaves a COM method into the shell: memory that runs out while the entry goes in is
+// answered with E_OUTOFMEMORY, and the menu stays as it was.
+TEST_F(ShredFileMenuTest, MemoryRunningOutWhileTheEntryGoesInIsAnsweredNotThrown) {
+  HMENU menu = CreatePopupMenu();
+  HRESULT hr = S_OK;
+  refuse_memory = true;
+  try {
+    hr = menu_->QueryContextMenu(menu, 0, 40, 41, 0);
+  } catch (...) {
+    refuse_memory = false;
+    ADD_FAILURE() << "an exception left QueryContextMenu";
+  }
+  refuse_memory = false;
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_EQ(GetMenuItemCount(menu), 0);
+  DestroyMenu(menu);
 }
 
 TEST_F(ShredFileMenuTest, AVerbOrAnotherOffsetSendsNothing) {

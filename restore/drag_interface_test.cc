@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_file_operation.h"
+#include "platform/ui/message_box.h"
 #include "platform/windows/windows.h"
 #include "restore/drag_staging.h"
 #include "restore/drag_test_support.h"
@@ -188,18 +193,36 @@ TEST_F(DragInterfaceTest, ADragCancelledWithEscOrDroppedNowhereChangesNothing) {
   target->Release();
 }
 
-TEST_F(DragInterfaceTest, TheTidyStepWaitsForAStandardDialogToClose) {
-  HWND dialog = platform::CreateTopLevelWindow(kStandardDialogClass, "Confirm File Move",
-                                               [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-  ASSERT_NE(dialog, nullptr);
+// The drop target is another process, whose move asks whether to replace a file of the same name: the
+// tidy step waits while that question is open, and catches up once it is answered.
+TEST_F(DragInterfaceTest, TheTidyStepWaitsWhileAnotherProcessAsksWhetherToReplaceAFile) {
   WriteHostFile(Host("EMBERIZE/info.shr"), index_ + "C:\\gone\r\nC:\\EMBERIZE\\C9\r\n");
-  int waits = 0;
-  TidyAfterDragOut(std::chrono::milliseconds(1), [&](std::chrono::milliseconds) {
-    EXPECT_NE(ReadHostFile(Host("EMBERIZE/info.shr")), index_) << "compacted while the dialog was open";
-    if (++waits == 3) DestroyWindow(dialog);
+  WriteHostFile(Host("Target/a.txt"), "older");
+  testing::ChildProcess target([](testing::ChildProcess& self) {
+    testing::ScriptedUi ui;
+    ui->AnswerMessage([&self](const platform::ui::MessageBoxRequest& box) {
+      self.Send(box.caption == "Confirm File Replace" ? 'a' : '?');  // asking now
+      return self.Receive() == 'y' ? IDYES : IDNO;
+    });
+    SHFILEOPSTRUCTA move{};
+    move.wFunc = FO_MOVE;
+    move.pFrom = "C:\\EMBERIZE\\C1.txt\0";
+    move.pTo = "C:\\Target\\a.txt\0";
+    move.fFlags = FOF_MULTIDESTFILES;
+    return SHFileOperationA(&move);
   });
-  EXPECT_EQ(waits, 3);
-  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), index_);
+  ASSERT_EQ(target.Receive(), 'a');
+  int waits = 0;
+  TidyAfterDragOut(std::chrono::milliseconds(5), [&](std::chrono::milliseconds step) {
+    EXPECT_NE(ReadHostFile(Host("EMBERIZE/info.shr")), index_) << "compacted while the question was open";
+    if (++waits == 3) target.Send('y');
+    std::this_thread::sleep_for(step);
+  });
+  if (waits < 3) target.Send('y');  // it did not wait: the question is answered all the same
+  EXPECT_EQ(target.Wait(), 0);
+  EXPECT_GE(waits, 3);
+  EXPECT_EQ(ReadHostFile(Host("Target/a.txt")), "one");
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/info.shr")), "C:\\Work\\Reports\r\nC:\\EMBERIZE\\C2\r\n");
 }
 
 }  // namespace

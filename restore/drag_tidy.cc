@@ -9,9 +9,17 @@
 
 namespace emberbox::restore {
 
+bool StandardDialogOpen() { return FindWindowA(kStandardDialogClass, nullptr) != nullptr; }
+
+void TidyAfterDragOutNow() {
+  PutBackStagedItems();
+  store::CompactIndexFiles();
+  UpdateIcon();
+}
+
 void TidyAfterDragOut(std::chrono::milliseconds step, const std::function<void(std::chrono::milliseconds)>& wait) {
   if (HWND dialog = FindWindowA(kStandardDialogClass, nullptr)) {
-    // Bounded: a question left open for good must not hold the view's thread for ever.
+    // Bounded: a question left open for good must not hold the caller's thread for ever.
     for (int checks = 0; IsWindow(dialog) && checks < kMostDialogChecks; ++checks) {
       if (wait) {
         wait(step);
@@ -20,9 +28,7 @@ void TidyAfterDragOut(std::chrono::milliseconds step, const std::function<void(s
       }
     }
   }
-  PutBackStagedItems();
-  store::CompactIndexFiles();
-  UpdateIcon();
+  TidyAfterDragOutNow();
 }
 
 }  // namespace emberbox::restore

@@ -9,11 +9,7 @@ constexpr int kDragThreshold = 3;
 }
 
 void ListDragState::MouseDown(MouseButton button, bool on_item, int x, int y) {
-  if (skip_next_press_) {
-    skip_next_press_ = false;
-  } else {
-    armed_ = button == MouseButton::kLeft && on_item;
-  }
+  armed_ = button == MouseButton::kLeft && on_item;
   press_x_ = x;
   press_y_ = y;
 }

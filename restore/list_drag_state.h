@@ -2,8 +2,10 @@
 // events here and start the drag (TDragInterface::StartDragOut) when MouseMove says so.
 //
 //   idle --left press on an item--> armed --move of more than 3 pixels either way--> drag (idle again)
-// A release or a double click returns to idle; after a double click the next press arms nothing, so a
-// double click never leaves a drag armed. No toolkit: the handlers pass plain values.
+// A release or a double click returns to idle. The events come in the order the toolkit delivers a
+// double click: press, release, double click, release. The double click stands in for the second
+// press, so no press follows it and nothing of it is left to skip: the next press is the person's own
+// and arms as any press does. No toolkit: the handlers pass plain values.
 #pragma once
 
 namespace emberbox::restore {
@@ -18,16 +20,14 @@ class ListDragState {
   // horizontally or vertically); it disarms.
   bool MouseMove(int x, int y);
   void MouseUp() { armed_ = false; }
-  void DoubleClick() {
-    armed_ = false;
-    skip_next_press_ = true;
-  }
+  // The second press of a double click: it arms nothing, so moving on with the button held starts
+  // no drag.
+  void DoubleClick() { armed_ = false; }
 
   bool armed() const { return armed_; }
 
  private:
   bool armed_ = false;
-  bool skip_next_press_ = false;
   int press_x_ = 0;
   int press_y_ = 0;
 };

@@ -35,12 +35,14 @@ TEST(ListDragStateTest, AReleaseOrADoubleClickDisarms) {
   state.MouseUp();
   EXPECT_FALSE(state.MouseMove(10, 0));
 
-  // A double click: its second press arms nothing, nor does the move after it.
+  // A double click as the toolkit delivers it: press, release, the double click in place of the
+  // second press, release. Moving on with the button held starts nothing.
   state.MouseDown(MouseButton::kLeft, true, 0, 0);
+  state.MouseUp();
   state.DoubleClick();
-  state.MouseDown(MouseButton::kLeft, true, 0, 0);
   EXPECT_FALSE(state.MouseMove(10, 0));
-  // The press after that arms again, from its own point.
+  state.MouseUp();
+  // The next press is the person's own: it arms from its own point, and a move starts the drag.
   state.MouseDown(MouseButton::kLeft, true, 100, 100);
   EXPECT_FALSE(state.MouseMove(102, 102));
   EXPECT_TRUE(state.MouseMove(96, 100));

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcli11-dev nlohmann-json3-dev
   shared-mime-info attr groff-base
   desktop-file-utils libxml2-utils trash-cli
-  qt6-base-dev qt6-svg-dev libgl-dev adwaita-icon-theme xvfb xdotool xauth
+  qt6-base-dev qt6-svg-dev libgl-dev adwaita-icon-theme xvfb xdotool xauth x11-utils trayer
   btrfs-progs jq
 )
 

@@ -8,6 +8,7 @@
 #include "store/class_ids.h"
 #include "platform/base/fault_injection.h"
 #include "platform/com/com.h"
+#include "platform/com/com_object.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/shell/shell_folders.h"
@@ -33,10 +34,16 @@ TEST(SwitchFileMenuHandlerTest, OnWritesBothHandlerKeysOffRemovesThem) {
   ASSERT_TRUE(SwitchFileMenuHandler(true, &error)) << error;
   EXPECT_EQ(Handler("*"), kShredFileMenuClsid);
   EXPECT_EQ(Handler("Folder"), kShredFileMenuClsid);
-  for (int i = 0; i < 2; ++i) {  // off twice: silent
-    EXPECT_TRUE(SwitchFileMenuHandler(false, &error));
+  // Another program's handler beside ours.
+  const std::string other = "*\\ShellEx\\ContextMenuHandlers\\Other";
+  ASSERT_TRUE(platform::CreateRegKey(HKEY_CLASSES_ROOT, other, "", "{other}"));
+  for (int i = 0; i < 2; ++i) {  // off twice: the second finds nothing and says nothing either
+    error = "untouched";
+    SwitchFileMenuHandler(false, &error);
+    EXPECT_EQ(error, "untouched") << i;
     EXPECT_EQ(Handler("*"), "");
     EXPECT_EQ(Handler("Folder"), "");
+    EXPECT_EQ(platform::ReadStringValue(HKEY_CLASSES_ROOT, other), "{other}") << "off removes our handler alone";
   }
   // A registry that refuses the first key: the second is not written either, and the caller is told.
   platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kRegistry, 1));
@@ -89,9 +96,13 @@ TEST_F(SwitchSendToShortcutTest, OnSavesALinkToTheBinOnceOffDeletesIt) {
   EXPECT_EQ(link.items[0], std::string(reinterpret_cast<const char*>(bin) + 2, ILGetSize(bin) - 4));
   CoTaskMemFree(bin);
 
-  for (int i = 0; i < 2; ++i) {  // off twice: silent
-    EXPECT_TRUE(SwitchSendToShortcut(false, &error));
+  testing::WriteHostFile(Link("SendTo/Mail Recipient.lnk"), "another shortcut");
+  for (int i = 0; i < 2; ++i) {  // off twice: the second finds nothing and says nothing either
+    error = "untouched";
+    SwitchSendToShortcut(false, &error);
+    EXPECT_EQ(error, "untouched") << i;
     EXPECT_FALSE(HostExists(Link("SendTo/Emberbox.lnk")));
+    EXPECT_EQ(ReadHostFile(Link("SendTo/Mail Recipient.lnk")), "another shortcut") << "off removes our shortcut alone";
   }
 }
 
@@ -112,7 +123,7 @@ TEST_F(SwitchSendToShortcutTest, WithoutTheShellFoldersTheOldDefaultFolder) {
   ASSERT_TRUE(SwitchSendToShortcut(true, &error)) << error;
   EXPECT_TRUE(HostExists(Link("WINDOWS/SENDTO/Emberbox.lnk")));
   SetValue(HKEY_CURRENT_USER, platform::kShellFoldersKey, "Desktop", "C:\\Desktop");  // the key, no SendTo
-  ASSERT_TRUE(SwitchSendToShortcut(false, &error));
+  SwitchSendToShortcut(false, &error);
   EXPECT_TRUE(HostExists(Link("WINDOWS/SENDTO/Emberbox.lnk")));  // not where the shortcut is looked for now
   ASSERT_TRUE(SwitchSendToShortcut(true, &error)) << error;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.DriveFolder('C')), {}), 1);  // WINDOWS

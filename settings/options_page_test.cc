@@ -32,7 +32,10 @@ BOOL AddPage(HPROPSHEETPAGE page, LPARAM pages) {
   reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(pages)->push_back(page);
   return TRUE;
 }
-BOOL RefusePage(HPROPSHEETPAGE, LPARAM) { return FALSE; }
+BOOL RefusePage(HPROPSHEETPAGE page, LPARAM offered) {
+  if (page) ++*reinterpret_cast<int*>(offered);
+  return FALSE;
+}
 
 // A registered library (both integrations on, as registration leaves them) on a fresh machine.
 class OptionsPageTest : public ::testing::Test {
@@ -230,7 +233,12 @@ TEST_F(OptionsPageTest, AFailedSwitchIsToldAndEndsTheApply) {
 TEST_F(OptionsPageTest, TheHandlerAnswersItsOtherMethods) {
   IShellPropSheetExt* handler = Handler();
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->AddPages(RefusePage, 0), S_OK);  // the refused page is destroyed again
+  // A page the sheet refuses is destroyed again: offered, and none left alive.
+  const int live = platform::ui::LivePropertySheetPages();
+  int offered = 0;
+  EXPECT_EQ(handler->AddPages(RefusePage, reinterpret_cast<LPARAM>(&offered)), S_OK);
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(platform::ui::LivePropertySheetPages(), live);
   EXPECT_EQ(handler->ReplacePage(0, AddPage, 0), E_NOTIMPL);
   IShellExtInit* init = nullptr;
   ASSERT_EQ(handler->QueryInterface(IID_IShellExtInit, reinterpret_cast<void**>(&init)), S_OK);

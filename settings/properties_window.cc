@@ -56,7 +56,8 @@ constexpr ControlLayout kGroupControls[] = {
      "before truncating and deleting them.  The greater the value the more secure (but slower) the process.",
      {.auto_size = false}},
     {kLabel, "Label15", {10, 94, 32, 13}, "Faster"},
-    {kSlider, "TBar", {50, 84, 200, 32}},
+    // Page Up and Page Down move by one pass; the arrow keys do not move it.
+    {kSlider, "TBar", {50, 84, 200, 32}, "", {.line_step = 0, .page_step = 1}},
     {kLabel, "Label16", {256, 94, 56, 13}, "More secure"},
     {kLabel, "LTimes", {10, 122, 300, 13}, "The files will be overwritten for 1 time(s)",
      {.auto_size = false, .centred = true}},

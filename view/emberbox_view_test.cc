@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/com/task_allocator.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
+#include "platform/shell/shell_file_operation.h"
 #include "platform/ui/message_box.h"
 #include "restore/bin_icon.h"
 #include "shell/emberbox_folder.h"
@@ -25,8 +27,6 @@
 #include "store/class_ids.h"
 #include "testing/scripted_ui.h"
 #include "testing/temp_machine.h"
-#include "view/about_form.h"
-#include "view/item_columns.h"
 #include "view/view_form.h"
 #include "view/view_help.h"
 
@@ -111,6 +111,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
   }
   HRESULT SetStatusTextSB(const WCHAR* text) override {
     status_text = text;
+    status_texts.push_back(text);
     return S_OK;
   }
   HRESULT EnableModelessSB(BOOL) override { return E_NOTIMPL; }
@@ -189,6 +190,7 @@ class TestBrowser : public platform::Implements<platform::TInterfacedObject, ISh
   std::vector<int> parts;
   std::string status[2];
   std::u16string status_text;
+  std::vector<std::u16string> status_texts;  // every text shown over the parts, in order
   HMENU menu = nullptr;
   WPARAM button_size = 0;
   UINT missing_popup = 0;
@@ -394,6 +396,8 @@ TEST_F(ViewTest, TheNewerToolbarGetsOneViewsButtonAndNoChecks) {
   EXPECT_EQ(browser_->CountCalls("SendControlMsg 2 TB_CHECKBUTTON"), 0);
 
   // The Views drop-down pops PMView under the button with the current style marked; a choice sets it.
+  // The item highlighted on the way shows its hint in the status bar until the menu closes.
+  browser_->status_texts.clear();
   ui_->ChooseMenuItem("L2");
   NMTOOLBARA note{};
   note.hdr = {browser_->toolbar, 0, TBN_DROPDOWN};
@@ -404,6 +408,17 @@ TEST_F(ViewTest, TheNewerToolbarGetsOneViewsButtonAndNoChecks) {
   EXPECT_EQ(popups[0].number, 100);  // the button's left edge
   EXPECT_TRUE(form_->L1.checked());  // the style when it opened
   EXPECT_EQ(CurrentMode(), FVM_LIST);
+  EXPECT_EQ(browser_->status_texts, (std::vector<std::u16string>{u"View as list", u""}));
+  // Each item has its own.
+  const std::pair<const char*, std::u16string> hints[] = {
+      {"L1", u"View as large icons"}, {"S1", u"View as small icons"}, {"R2", u"View as report"}};
+  for (const auto& [item, hint] : hints) {
+    browser_->status_texts.clear();
+    ui_->ChooseMenuItem(item);
+    SendMessageA(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
+    ASSERT_FALSE(browser_->status_texts.empty()) << item;
+    EXPECT_EQ(browser_->status_texts.front(), hint) << item;
+  }
 }
 
 TEST_F(ViewTest, ExactlyOneViewButtonIsCheckedAfterEveryStyleChange) {
@@ -504,8 +519,8 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   EXPECT_EQ(columns[1].caption, "Original location");
   EXPECT_TRUE(columns[4].align_right);
   const auto& doc = form_->LVShred.items()[static_cast<size_t>(Row("report.doc"))];
-  EXPECT_EQ(doc.sub_items, (std::vector<std::string>{"C:\\Docs\\", ShortDateTimeText({2024, 3, 5, 14, 7, 30}),
-                                                     doc.sub_items[2], "2 KBytes"}));
+  // The date in the short date and time of the test's locale, C.
+  EXPECT_EQ(doc.sub_items, (std::vector<std::string>{"C:\\Docs\\", "03/05/24 14:07", doc.sub_items[2], "2 KBytes"}));
   EXPECT_FALSE(doc.sub_items[2].empty());  // the shell's type name
   EXPECT_EQ(form_->LVShred.items()[static_cast<size_t>(Row("a song.mp3"))].sub_items[3], "1 KBytes");
   const auto& folder = form_->LVShred.items()[static_cast<size_t>(Row("Photos"))];
@@ -648,14 +663,70 @@ TEST_F(ViewTest, RefilledOnSettingChangeAndTidiedByTheTimerAfterADrag) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));  // through the icon's refresh
 }
 
+// A drop that moved an item out of the bin asks whether to replace a file of the same name at its
+// target; the view's timer comes while the question is open. The tidy step waits for the answer,
+// looking again every half second without blocking the question, and then runs once.
+TEST_F(ViewTest, TheTidyTimerWaitsWhileTheDropAsksWhetherToReplaceAFile) {
+  Bin('C', "C:\\Docs\\a.txt", "C1.txt", 10);
+  Bin('C', "C:\\b.txt", "C2.txt", 20);
+  ASSERT_EQ(Open(), S_OK);
+  const std::string index = machine_.Host('C', "EMBERIZE/info.shr");
+  const std::string before = ReadHostFile(index);
+  testing::MakeHostFolders(machine_.Host('C', "Target"));
+  WriteHostFile(machine_.Host('C', "Target/a.txt"), "older a");
+  form_->Timer1.SetEnabled(true);  // as a drag that ended in a drop starts it
+
+  int asked = 0;
+  ui_->AnswerMessage([&](const platform::ui::MessageBoxRequest& box) {
+    ++asked;
+    EXPECT_EQ(box.caption, "Confirm File Replace");
+    EXPECT_NE(FindWindowA("#32770", "Confirm File Replace"), nullptr) << "the question is a window of the machine";
+    for (int tick = 0; tick < 2; ++tick) {
+      form_->Timer1.Tick();
+      EXPECT_TRUE(form_->Timer1.enabled()) << "the timer looks again later";
+      EXPECT_EQ(form_->Timer1.interval, 500);
+    }
+    EXPECT_EQ(ReadHostFile(index), before) << "tidied while the question was open";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    return IDYES;
+  });
+  // The drop target's move, as a folder window makes it.
+  SHFILEOPSTRUCTA move{};
+  move.wFunc = FO_MOVE;
+  const std::string from = std::string("C:\\EMBERIZE\\C1.txt") + '\0';
+  const std::string to = std::string("C:\\Target\\a.txt") + '\0';
+  move.pFrom = from.c_str();
+  move.pTo = to.c_str();
+  move.fFlags = FOF_MULTIDESTFILES;
+  EXPECT_EQ(SHFileOperationA(&move), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "Target/a.txt")), std::string(10, 'x'));
+  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
+
+  // Answered: the next look tidies, once.
+  form_->Timer1.Tick();
+  EXPECT_FALSE(form_->Timer1.enabled());
+  EXPECT_EQ(form_->Timer1.interval, 1000);
+  EXPECT_EQ(ReadHostFile(index), "C:\\b.txt\r\nC:\\EMBERIZE\\C2.txt\r\n");
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"b.txt"}));  // through the icon's refresh
+}
+
 TEST_F(ViewTest, DoubleClickFocusAndTheSelectionAsRows) {
   Bin('C', "C:\\Docs\\a.txt", "C1.txt", 2048);
   Bin('C', "C:\\dir", "C2", 0, true);
   ASSERT_EQ(Open(), S_OK);
   form_->LVShred.DblClick();
   EXPECT_EQ(properties_shown, 1);
-  SendMessageA(window_, 0x0007 /* WM_SETFOCUS */, 0, 0);
+  // Activated, by the focus entering the form or by its window's WM_SETFOCUS: the browser is told and
+  // the list gets the focus.
+  ui_->Clear();
+  form_->Activate();
   EXPECT_EQ(browser_->CountCalls("OnViewWindowActive"), 1);
+  ASSERT_EQ(ui_->Events("focus").size(), 1u);
+  EXPECT_EQ(ui_->Events("focus")[0].control, "LVShred");
+  SendMessageA(window_, 0x0007 /* WM_SETFOCUS */, 0, 0);
+  EXPECT_EQ(browser_->CountCalls("OnViewWindowActive"), 2);
+  EXPECT_EQ(ui_->Events("focus", "LVShred").size(), 2u);
 
   Command(20);
   const std::vector<BinRow> rows = form_->SelectedRows();
@@ -738,15 +809,20 @@ TEST_F(ViewTest, HelpAndAbout) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadHostFile(seen), machine_.Host('C', "Tunewright/Tunewright.hlp") + "\n");
 
-  // About: a modal form with the product, its version and licence.
+  // About: a modal form with the product, the version the project builds and its licence.
   ui_->Clear();
   Command(27);
   const auto shown = ui_->Events("modal");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].form, "TFMAbout");
-  TFMAbout about;
-  EXPECT_EQ(about.caption(), kAboutCaption);
-  EXPECT_EQ(about.LVersion.caption(), std::string("Version ") + ProductVersion());
+  EXPECT_EQ(shown[0].text, "About Emberbox");
+  std::map<std::string, std::string> captions;
+  for (const auto& event : ui_->Events("caption")) {
+    if (event.form == "TFMAbout") captions[event.control] = event.text;
+  }
+  EXPECT_EQ(captions["LProduct"], "Emberbox");
+  EXPECT_EQ(captions["LVersion"], "Version " EMBERBOX_PROJECT_VERSION);
+  EXPECT_NE(captions["LLicence"].find("MIT licence"), std::string::npos) << captions["LLicence"];
 }
 
 TEST_F(ViewTest, ABrowserWithoutAWindowGetsNoViewWindowButTheRestIsDone) {

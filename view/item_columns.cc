@@ -1,5 +1,7 @@
 #include "view/item_columns.h"
 
+#include <langinfo.h>
+
 #include <ctime>
 
 #include "platform/files/host_names.h"
@@ -28,6 +30,46 @@ DosFields SplitDosDateTime(WORD dos_date, WORD dos_time) {
           dos_time >> 11,           (dos_time >> 5) & 0x3F, (dos_time & 0x1F) * 2};
 }
 
+std::string ShortTimeFormat(std::string_view time_format, std::string_view am_pm_format) {
+  // The conversions that stand for others are written out first.
+  std::string format;
+  for (size_t i = 0; i < time_format.size(); ++i) {
+    if (time_format[i] != '%' || i + 1 == time_format.size()) {
+      format += time_format[i];
+      continue;
+    }
+    const char conversion = time_format[++i];
+    if (conversion == 'T') {
+      format += "%H:%M:%S";
+    } else if (conversion == 'r') {
+      format += am_pm_format.empty() ? std::string_view("%I:%M:%S %p") : am_pm_format;
+    } else {
+      format += '%';
+      format += conversion;
+    }
+  }
+  // The seconds go with the text that belongs to them: a unit after them ("%S秒"), or else the
+  // separator before them (":%S").
+  for (size_t at = format.find("%S"); at != std::string::npos; at = format.find("%S", at)) {
+    if (at > 0 && format[at - 1] == '%') {  // "%%S" is a per cent sign and an S
+      at += 2;
+      continue;
+    }
+    size_t end = at + 2;
+    while (end < format.size() && format[end] != '%' && format[end] != ' ') ++end;
+    if (end > at + 2) {
+      format.erase(at, end - at);
+    } else {
+      size_t begin = at;
+      while (begin > 0 && format[begin - 1] != ' ' && (begin < 2 || format[begin - 2] != '%')) --begin;
+      format.erase(begin, end - begin);
+      at = begin;
+    }
+  }
+  while (!format.empty() && format.back() == ' ') format.pop_back();
+  return format;
+}
+
 std::string ShortDateTimeText(const DosFields& f) {
   std::tm tm{};
   tm.tm_year = f.year - 1900;
@@ -36,8 +78,9 @@ std::string ShortDateTimeText(const DosFields& f) {
   tm.tm_hour = f.hour;
   tm.tm_min = f.minute;
   tm.tm_sec = f.second;
-  char out[64];
-  return std::strftime(out, sizeof out, "%x %H:%M", &tm) ? out : "";
+  const std::string format = "%x " + ShortTimeFormat(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+  char out[128];
+  return std::strftime(out, sizeof out, format.c_str(), &tm) ? out : "";
 }
 
 }  // namespace emberbox::view

@@ -4,7 +4,8 @@
 //   Name               the record's DisplayName
 //   Original location  the folder part of OriginalPath, with its trailing backslash (files only)
 //   Date Deleted       the stored file's last-write time as an MS-DOS date and time, read without
-//                      time-zone conversion: sending stamps it with the local time (files only)
+//                      time-zone conversion: sending stamps it with the local time (files only),
+//                      in the locale's short date and short time formats (LC_TIME)
 //   Type               the record's TypeName
 //   Size               whole kilobytes, a half going to the even neighbour, 0 shown as 1, and
 //                      " KBytes" (files only)
@@ -36,7 +37,14 @@ struct DosFields {
 };
 DosFields SplitDosDateTime(WORD dos_date, WORD dos_time);
 
-// The date in the locale's short date format, a blank and the time to the minute.
+// The locale's short time format, made from its time format (`time_format`, LC_TIME's T_FMT; %r in it
+// stands for `am_pm_format`, T_FMT_AMPM, or for the 12-hour time when that is empty) by leaving out
+// the seconds with what separates them: "%H:%M:%S" -> "%H:%M", "%r" with "%I:%M:%S %p" ->
+// "%I:%M %p", "%H.%M.%S" -> "%H.%M", "%H時%M分%S秒" -> "%H時%M分".
+std::string ShortTimeFormat(std::string_view time_format, std::string_view am_pm_format);
+
+// The date in the current locale's short date format (%x), a blank and the time in its short time
+// format: "03/05/24 14:07" in the C locale, "03/05/2024 02:07 PM" in en_US.
 std::string ShortDateTimeText(const DosFields& fields);
 
 }  // namespace emberbox::view

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/com/task_allocator.h"
+#include "platform/com/utf_conversion.h"
 #include "platform/files/find_file.h"
 #include "platform/files/file_time.h"
 #include "platform/files/host_names.h"
@@ -27,6 +28,10 @@ using enum platform::ui::ControlKind;
 
 constexpr ControlProperties kRadio{.radio_item = true, .group_index = 1};
 
+// Timer1: the tidy step a second after a drop, and its looks at an open question every half second.
+constexpr int kTidyDelay = 1000;
+constexpr int kDialogCheckInterval = 500;
+
 constexpr ControlLayout kViewItems[] = {
     {kMenuItem, "Largeicons1", {}, "La&rge icons", kRadio},
     {kMenuItem, "smallicons1", {}, "S&mall icons", kRadio},
@@ -46,18 +51,22 @@ constexpr ControlLayout kItemMenu[] = {
     {kMenuItem, "Properties1", {}, "P&roperties...", {.is_default = true}},
 };
 
+// The Views drop-down's items, each with the hint the status bar shows while it is highlighted.
+constexpr ControlProperties ViewsItem(const char* hint) {
+  return {.radio_item = true, .group_index = 1, .hint = hint};
+}
 constexpr ControlLayout kViewsMenu[] = {
-    {kMenuItem, "L1", {}, "La&rge icons", kRadio},
-    {kMenuItem, "S1", {}, "S&mall icons", kRadio},
-    {kMenuItem, "L2", {}, "&List", kRadio},
-    {kMenuItem, "R2", {}, "&Report", kRadio},
+    {kMenuItem, "L1", {}, "La&rge icons", ViewsItem("View as large icons")},
+    {kMenuItem, "S1", {}, "S&mall icons", ViewsItem("View as small icons")},
+    {kMenuItem, "L2", {}, "&List", ViewsItem("View as list")},
+    {kMenuItem, "R2", {}, "&Report", ViewsItem("View as report")},
 };
 
 constexpr ControlLayout kControls[] = {
     {kListView, "LVShred", {0, 0, 464, 234}, "", {.popup_menu = "PM", .multi_select = true, .sort_by_caption = true}},
     {kPopupMenu, "PM", {}, "", {}, kItemMenu},
     {kPopupMenu, "PMView", {}, "", {}, kViewsMenu},
-    {kTimer, "Timer1", {}, "", {.interval = 1000}},
+    {kTimer, "Timer1", {}, "", {.interval = kTidyDelay}},
 };
 
 constexpr FormLayout kLayout{"TView", "", 464, 234, kControls};
@@ -149,6 +158,8 @@ TView::TView(TEmberboxView* view, IShellBrowser* browser, HWND parent)
   LVShred.OnMouseMove = [this](ListView&, const MouseEvent& e) { LVShredMouseMove(e); };
   LVShred.OnMouseUp = [this](ListView&, const MouseEvent& e) { LVShredMouseUp(e); };
   PM.OnPopup = [this](Control&) { PMPopup(); };
+  PMView.OnHighlight = [this](Control&, Control* item) { ShowHint(item ? item->hint : ""); };
+  OnActivate = [this](Form&) { FormActivate(); };
   Largeicons1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kIcon); };
   smallicons1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kSmallIcon); };
   list1.OnClick = [this](Control& c) { StyleMenuClick(c, ViewStyle::kList); };
@@ -275,13 +286,21 @@ void TView::WriteStatus() {
 }
 
 void TView::FormActivate() {
+  if (destroying_) return;
   browser_->OnViewWindowActive(view_);
+  LVShred.SetFocus();
   LVShred.Resized();
 }
 
+void TView::ShowHint(const std::string& hint) {
+  // An empty hint takes back the one shown.
+  const std::u16string wide = platform::Utf8ToWide(hint);
+  browser_->SetStatusTextSB(wide.c_str());
+}
+
 void TView::LVShredDblClick() {
+  drag_state_.DoubleClick();  // the double click's own press starts no drag
   Properties1Click();
-  drag_state_.DoubleClick();  // the press of the double click starts no drag
 }
 
 void TView::LVShredMouseDown(const MouseEvent& event) {
@@ -305,7 +324,10 @@ std::vector<store::TShredItem> TView::SelectedShredItems() {
   return records;
 }
 
-void TView::StartTidyTimer() { Timer1.SetEnabled(true); }
+void TView::StartTidyTimer() {
+  Timer1.interval = kTidyDelay;
+  Timer1.SetEnabled(true);
+}
 
 void TView::LVShredResize() { LVShred.Repaint(); }
 
@@ -363,9 +385,18 @@ void TView::PMPopup() {
 
 void TView::Timer1Timer() {
   Timer1.SetEnabled(false);
-  // Waits for a question the drop target may still be asking, puts back what the target left, drops
-  // the pairs of what it moved away and refreshes the icon, which refills this list.
-  restore::TidyAfterDragOut();
+  // A question still open (the drop target asking whether to replace a file) holds the tidy step
+  // back. The timer looks again every half second rather than blocking this thread: the question may
+  // be one this very thread asks, inside the drop, and it must stay answerable.
+  if (restore::StandardDialogOpen()) {
+    Timer1.interval = kDialogCheckInterval;
+    Timer1.SetEnabled(true);
+    return;
+  }
+  Timer1.interval = kTidyDelay;
+  // Puts back what the target left, drops the pairs of what it moved away and refreshes the icon,
+  // which refills this list.
+  restore::TidyAfterDragOutNow();
 }
 
 void TView::SettingChanged() {

@@ -9,7 +9,10 @@
 // The form is drawn inside its window, a child window of the browser's window (CreateChildWindow)
 // whose procedure is WndProc: WM_COMMAND, WM_NOTIFY, WM_INITMENUPOPUP and WM_MENUSELECT are routed to
 // the commands until the form is closing (deactivated or closed, never undone); WM_SETTINGCHANGE
-// refills the list; WM_SETFOCUS tells the browser the view is active (FormActivate); WM_CLOSE closes.
+// refills the list; WM_CLOSE closes. When the form is activated (the focus enters it, or its window
+// gets WM_SETFOCUS) FormActivate tells the browser the view is active and gives LVShred the focus.
+// While the Views drop-down (PMView) is open, the hint of the item highlighted shows in the browser's
+// status bar.
 //
 // Made and freed only by its view object (TEmberboxView), whose form it is; it holds a reference to the
 // view object and to the browser for its life. Used on the browser window's thread.
@@ -101,6 +104,8 @@ class TView : public platform::ui::Form, private restore::TDragOwner {
 
  private:
   void WriteStatus();
+  // Shows `hint` in the browser's status bar over its parts; empty: the parts again.
+  void ShowHint(const std::string& hint);
   // What a drag out of the list asks of its window.
   std::vector<store::TShredItem> SelectedShredItems() override;
   void StartTidyTimer() override;

@@ -4,6 +4,7 @@
 
 #include "platform/base/error_report.h"
 #include "platform/ui/message_box.h"
+#include "platform/windows/windows.h"
 
 namespace emberbox::platform::ui {
 
@@ -18,6 +19,7 @@ class SilentBackend : public Backend {
   void FormHidden(Form&) override {}
   void RunModal(Form& form) override { form.SetModalResult(mrCancel); }
   void ControlChanged(Control&, Property) override {}
+  HWND PublishDialog(const std::string&) override { return nullptr; }  // nothing is shown
 };
 
 std::unique_ptr<Backend>& Installed() {
@@ -58,6 +60,25 @@ Cursor ScreenCursor() { return screen_cursor; }
 
 void ProcessMessages() { CurrentBackend().ProcessMessages(); }
 
+HWND Backend::PublishDialog(const std::string& title) {
+  // A question is open whether or not anything answers the window's messages.
+  return CreateTopLevelWindow(kDialogClass, title, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+}
+
+HWND PublishDialog(const std::string& title) { return CurrentBackend().PublishDialog(title); }
+
+namespace {
+
+// Asks the current backend with the box published while it asks.
+int AskPublished(const MessageBoxRequest& request) {
+  HWND published = PublishDialog(request.caption);
+  const int answer = CurrentBackend().MessageBox(request);
+  if (published) DestroyWindow(published);
+  return answer;
+}
+
+}  // namespace
+
 int DefaultAnswer(UINT type) {
   static const int kButtons[][3] = {
       {IDOK, IDOK, IDOK},          // MB_OK
@@ -76,7 +97,7 @@ int DefaultAnswer(UINT type) {
 
 int MessageBoxWithDetail(HWND, LPCSTR text, const std::string& detail, LPCSTR caption, UINT type) {
   MessageBoxRequest request{caption ? caption : "Error", text ? text : "", type, DefaultAnswer(type), detail};
-  return CurrentBackend().MessageBox(request);
+  return AskPublished(request);
 }
 
 }  // namespace emberbox::platform::ui
@@ -84,5 +105,5 @@ int MessageBoxWithDetail(HWND, LPCSTR text, const std::string& detail, LPCSTR ca
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   using namespace emberbox::platform::ui;
   MessageBoxRequest request{caption ? caption : "Error", text ? text : "", type, DefaultAnswer(type), {}};
-  return CurrentBackend().MessageBox(request);
+  return AskPublished(request);
 }

@@ -4,6 +4,11 @@
 // records what was shown; the terminal backend (the command line) asks on the TTY and draws progress
 // on stderr; a toolkit backend shows real windows. With none installed, questions get their default
 // answer and nothing is shown. Used from the user-interface thread.
+//
+// Whatever the backend, a message box or a modal form that it shows is, while it is up, a top-level
+// window of the machine (windows.h) of the standard dialog class "#32770" titled with its caption, as
+// on Windows: any process can see that a question is open (FindWindowA(kDialogClass, ...)), as the bin
+// view's tidy step after a drag does.
 #pragma once
 
 #include <memory>
@@ -27,6 +32,9 @@ struct MessageBoxRequest {
 
 enum class Cursor { kDefault, kHourGlass };
 
+// The class of the windows that stand for message boxes and modal forms while they are shown.
+inline constexpr char kDialogClass[] = "#32770";
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -48,9 +56,18 @@ class Backend {
   // The item of a shown list view at (x, y) in its coordinates; -1 for none (the default).
   virtual int ListItemAt(ListView& /*list*/, int /*x*/, int /*y*/) { return -1; }
 
+  // Gives a control of a shown form the keyboard focus (the default: a backend with no focus).
+  virtual void FocusControl(Control& /*control*/) {}
+
   // Lets pending window messages (paints, input) be handled.
   virtual void ProcessMessages() {}
   virtual void SetCursor(Cursor) {}
+
+  // Makes the window of the machine that stands for a message box or modal form while it is shown
+  // (class kDialogClass, title its caption); null when none is made. The default makes it with
+  // CreateTopLevelWindow; a backend whose event loop serves the process's windows makes it so that the
+  // loop serves it too.
+  virtual HWND PublishDialog(const std::string& title);
 };
 
 // Installs `backend` (null: the silent default) and returns the one it replaces.
@@ -63,5 +80,10 @@ Cursor ScreenCursor();
 
 // Lets pending window messages be handled.
 void ProcessMessages();
+
+// The window that stands for a message box or modal form titled `title` while it is shown, made by
+// the current backend; null when none is made. The caller destroys it (DestroyWindow) when the
+// question is answered.
+HWND PublishDialog(const std::string& title);
 
 }  // namespace emberbox::platform::ui

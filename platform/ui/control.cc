@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ui/backend.h"
+#include "platform/windows/windows.h"
 
 namespace emberbox::platform::ui {
 
@@ -79,6 +80,10 @@ void Control::Changed(Property property) {
 void Control::SetCaption(std::string caption) {
   if (caption == caption_) return;
   caption_ = std::move(caption);
+  // A form shown modal is found by its title.
+  if (kind_ == ControlKind::kForm && static_cast<Form*>(this)->published_) {
+    SetWindowTitle(static_cast<HWND>(static_cast<Form*>(this)->published_), caption_);
+  }
   Changed(Property::kCaption);
 }
 
@@ -143,8 +148,18 @@ void Control::SetBounds(Bounds value) {
 Control* Control::Popup(int x, int y) {
   if (OnPopup) OnPopup(*this);
   Control* chosen = CurrentBackend().TrackPopupMenu(*this, x, y);
+  Highlight(nullptr);  // the menu has closed: a hint it showed goes
   if (chosen) chosen->Click();
   return chosen;
+}
+
+void Control::Highlight(Control* item) {
+  if (OnHighlight) OnHighlight(*this, item);
+}
+
+void Control::SetFocus() {
+  Form* owner = form();
+  if (owner && owner->showing()) CurrentBackend().FocusControl(*this);
 }
 
 void Control::Tick() {
@@ -301,12 +316,19 @@ void Form::Hide() {
   showing_ = false;
 }
 
+void Form::Activate() {
+  if (OnActivate) OnActivate(*this);
+}
+
 int Form::ShowModal() {
   showing_ = true;
   modal_ = true;
   result_ = mrNone;
   if (OnShow) OnShow(*this);
+  published_ = PublishDialog(caption());
   CurrentBackend().RunModal(*this);
+  if (published_) DestroyWindow(static_cast<HWND>(published_));
+  published_ = nullptr;
   if (result_ == mrNone) result_ = mrCancel;  // a backend that could not ask cancels
   if (OnClose) OnClose(*this);
   showing_ = false;

@@ -75,10 +75,14 @@ struct ControlProperties {
   bool radio_item = false;      // menu items: a round mark, one checked per group_index
   int group_index = 0;          // menu items
   const char* shortcut = "";    // menu items: the key shown beside the text ("Del")
+  const char* hint = "";        // menu items: the help a status bar shows while the item is highlighted
   const char* popup_menu = "";  // the pop-up menu (by name) a right click on the control opens
   bool multi_select = false;    // list views
   bool sort_by_caption = false; // list views: items stand in the order of their captions
   bool centred = false;         // labels: the caption is centred in the label's width
+  int line_step = 1;            // sliders: how far an arrow key moves the thumb (0: not at all)
+  int page_step = 0;            // sliders: how far Page Up and Page Down move it; 0: a fifth of the
+                                // range, at least 1, as a trackbar's own page size
 };
 
 // One control of a layout, with the controls that sit on it.
@@ -161,6 +165,14 @@ class Control : public ControlProperties {
   // person chose. Returns that item; null when none was chosen or the backend shows no menus.
   std::function<void(Control& sender)> OnPopup;
   Control* Popup(int x, int y);
+  // Pop-up menus: raised with the item a person highlights (its hint is what a status bar shows for
+  // it), and with null once the menu has closed, before the item chosen is clicked; Highlight raises
+  // it, as the backend does while it shows the menu.
+  std::function<void(Control& menu, Control* item)> OnHighlight;
+  void Highlight(Control* item);
+
+  // Gives the control the keyboard focus, when its form is shown.
+  void SetFocus();
 
   // Timers: raised every `interval` milliseconds while the timer is enabled and its form shown
   // (the backend runs the clock); Tick raises it once, as the clock does.
@@ -194,7 +206,9 @@ struct ListColumn {
 };
 
 // One row of a list view: its caption (the first column), the texts of the further columns, its
-// picture (an index of the system image list, image_list.h; -1 for none) and the owner's data.
+// picture (an index of the system image list, image_list.h; -1 for none) and the owner's data. The
+// texts are shown as they are: a path among them is given in the form a person knows (its host form,
+// host_names.h), unlike a form's captions, which name paths in their Windows form.
 struct ListItem {
   std::string caption;
   std::vector<std::string> sub_items;
@@ -244,7 +258,9 @@ class ListView : public Control {
   // The item at (x, y) in the list's coordinates, as the backend draws it; -1 for none.
   int ItemAt(int x, int y);
 
-  // A person's double click; raises OnDblClick.
+  // A person's double click; raises OnDblClick. It comes in place of the double click's second press,
+  // in the order a toolkit delivers them: press, release, double click, release (no MouseDown for
+  // the second press).
   void DblClick();
   // A person's mouse button and moves; each raises its event.
   void MouseDown(const MouseEvent& event);
@@ -277,7 +293,9 @@ class ListView : public Control {
 ListView& AsListView(Control& control);
 
 // A top-level window: shown modeless (Show, Hide) or modal (ShowModal, which returns when a modal
-// result is set: by a button with one, by Close, or by the backend answering).
+// result is set: by a button with one, by Close, or by the backend answering). While a form is shown
+// modal it is a window of the machine of the standard dialog class "#32770" (backend.h), titled with
+// its caption, as a message box is while it asks.
 class Form : public Control {
  public:
   // The form with the controls of `layout`.
@@ -296,6 +314,10 @@ class Form : public Control {
   // when a modal result has ended the showing, before ShowModal returns it.
   std::function<void(Form& sender)> OnShow;
   std::function<void(Form& sender)> OnClose;
+  // Raised when the form becomes the active one: the keyboard focus enters it from outside (a person
+  // clicks or tabs into it, or its window is activated); the backend calls Activate.
+  std::function<void(Form& sender)> OnActivate;
+  void Activate();
   // Ends a modal showing with `result`.
   void SetModalResult(int result);
   void Close() { SetModalResult(mrCancel); }
@@ -317,6 +339,7 @@ class Form : public Control {
   friend class Control;
   std::string status_;
   void* host_window_ = nullptr;
+  void* published_ = nullptr;  // the window of the machine that stands for the form while it is modal
   bool showing_ = false;
   bool modal_ = false;
   int result_ = mrNone;

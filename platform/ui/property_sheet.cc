@@ -1,6 +1,7 @@
 #include "platform/ui/property_sheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,8 +13,17 @@
 #include "platform/ui/control.h"
 #include "platform/ui/dialog_template.h"
 
+namespace {
+std::atomic<int> live_pages{0};
+}  // namespace
+
 // A page made by CreatePropertySheetPageA, before and while its sheet shows it.
 struct PropertySheetPage {
+  PropertySheetPage() { ++live_pages; }
+  ~PropertySheetPage() { --live_pages; }
+  PropertySheetPage(const PropertySheetPage&) = delete;
+  PropertySheetPage& operator=(const PropertySheetPage&) = delete;
+
   std::vector<unsigned char> bytes;  // the caller's PROPSHEETPAGEA as given (its size may be larger)
   const emberbox::platform::ui::FormLayout* layout = nullptr;
   PROPSHEETPAGEA& page() { return *reinterpret_cast<PROPSHEETPAGEA*>(bytes.data()); }
@@ -320,3 +330,5 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
   if (it == Dialogs().end()) return 0;
   return index == DWLP_USER ? it->second.user : it->second.msg_result;
 }
+
+int emberbox::platform::ui::LivePropertySheetPages() { return live_pages; }

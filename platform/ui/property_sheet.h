@@ -109,6 +109,11 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
 // cancelled, -1 (nothing shown) when it has no pages. Destroys its pages.
 INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
 
+namespace emberbox::platform::ui {
+// The pages made and not yet destroyed (by DestroyPropertySheetPage or by their sheet), in this process.
+int LivePropertySheetPages();
+}  // namespace emberbox::platform::ui
+
 // The window of control `id` of a dialog page; null when it has none.
 HWND GetDlgItem(HWND dialog, int id);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);

@@ -2,9 +2,13 @@
 
 namespace emberbox::platform::ui {
 
-void ScriptedBackend::Answer(int answer) { script_.push_back(Step{answer, {}}); }
+void ScriptedBackend::Answer(int answer) { script_.push_back(Step{answer, {}, {}}); }
 
-void ScriptedBackend::AnswerForm(std::function<void(Form&)> action) { script_.push_back(Step{0, std::move(action)}); }
+void ScriptedBackend::AnswerForm(std::function<void(Form&)> action) { script_.push_back(Step{0, std::move(action), {}}); }
+
+void ScriptedBackend::AnswerMessage(std::function<int(const MessageBoxRequest&)> asked) {
+  script_.push_back(Step{0, {}, std::move(asked)});
+}
 
 std::vector<ScriptedBackend::Event> ScriptedBackend::Events(std::string_view kind, std::string_view control) const {
   std::vector<Event> out;
@@ -36,6 +40,7 @@ int ScriptedBackend::MessageBox(const MessageBoxRequest& request) {
   if (script_.empty()) return request.default_answer;
   Step step = std::move(script_.front());
   script_.pop_front();
+  if (step.asked) step.answer = step.asked(request);
   return step.answer ? step.answer : request.default_answer;
 }
 
@@ -110,7 +115,14 @@ Control* ScriptedBackend::TrackPopupMenu(Control& menu, int x, int y) {
   std::string name = std::move(menu_choices_.front());
   menu_choices_.pop_front();
   Control* chosen = name.empty() ? nullptr : menu.Find(name);
-  return chosen && chosen != &menu && chosen->enabled() ? chosen : nullptr;
+  if (!chosen || chosen == &menu || !chosen->enabled()) return nullptr;
+  menu.Highlight(chosen);
+  return chosen;
+}
+
+void ScriptedBackend::FocusControl(Control& control) {
+  Form* form = control.form();
+  Record("focus", form ? form->name() : "", control.name(), "", 0);
 }
 
 void ScriptedBackend::ProcessMessages() {

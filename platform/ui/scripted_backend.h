@@ -19,7 +19,7 @@ class ScriptedBackend : public Backend {
     std::string kind;     // message, detail (a message box's, just before it), show, hide, modal, caption, min,
                           // max, position, checked, visible, enabled, repaint, bounds, items, selection,
                           // style (a list view's: number = its count or style), popup (a menu shown),
-                          // cursor, messages (pending messages handled)
+                          // cursor, messages (pending messages handled), focus (a control given it)
     std::string form;     // the form's name; for a message box its caption
     std::string control;  // the control's name (the form's own for its caption)
     std::string text;     // a caption or a message box's text
@@ -32,8 +32,12 @@ class ScriptedBackend : public Backend {
   // The next modal form is handed to `action`, which may set its controls, click its buttons or set
   // its modal result; without a result the form is cancelled.
   void AnswerForm(std::function<void(Form&)> action);
+  // The next message box is handed to `asked` while it is shown (tests act in the middle of a
+  // question); its result is the answer, 0 the box's default.
+  void AnswerMessage(std::function<int(const MessageBoxRequest&)> asked);
   // The next pop-up menu shown chooses its item called `name` (empty: none; a disabled item is not
-  // chosen). When these have run out, menus are closed without a choice.
+  // chosen), highlighting it first as a person does. When these have run out, menus are closed
+  // without a choice.
   void ChooseMenuItem(std::string name) { menu_choices_.push_back(std::move(name)); }
   // Calls `hook` each time pending messages are handled (tests use it to act in the middle of a run).
   void OnProcessMessages(std::function<void()> hook) { on_messages_ = std::move(hook); }
@@ -54,12 +58,14 @@ class ScriptedBackend : public Backend {
   void ControlChanged(Control& control, Property property) override;
   void ProcessMessages() override;
   void SetCursor(Cursor cursor) override;
+  void FocusControl(Control& control) override;
   Control* TrackPopupMenu(Control& menu, int x, int y) override;
 
  private:
   struct Step {
     int answer = 0;
     std::function<void(Form&)> action;
+    std::function<int(const MessageBoxRequest&)> asked;
   };
   void Record(std::string kind, std::string form, std::string control, std::string text, int number);
   void RecordState(Control& control);

@@ -6,15 +6,30 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 #include "platform/base/error_report.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/scripted_backend.h"
 #include "platform/ui/terminal_backend.h"
+#include "platform/windows/windows.h"
+#include "testing/temp_machine.h"
 
 namespace emberbox::platform::ui {
 namespace {
+
+// Message boxes and modal forms are windows of the machine while they are shown: the tests' own
+// machine, never the user's.
+class MachineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { machine_ = std::make_unique<testing::TempMachine>(); }
+  void TearDown() override { machine_.reset(); }
+
+ private:
+  std::unique_ptr<testing::TempMachine> machine_;
+};
+::testing::Environment* const machine_environment = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 
 // A small form of the shape the system's dialogs have.
 constexpr ControlLayout kTestControls[] = {
@@ -63,6 +78,35 @@ TEST_F(UiTest, ScriptAnswersInOrderThenTheDefault) {
   EXPECT_EQ(messages[0].form, "Please use caution");
   EXPECT_EQ(messages[0].text, "One\r\rTwo ?");
   EXPECT_EQ(messages[0].number, static_cast<int>(MB_YESNO | MB_DEFBUTTON2));
+}
+
+// While a message box asks or a modal form runs, it is a window of the machine of the standard dialog
+// class, titled with its caption, which any process can find; a modeless form is none.
+TEST_F(UiTest, QuestionsAreWindowsOfTheDialogClassWhileTheyAreOpen) {
+  HWND seen = nullptr;
+  scripted_->AnswerMessage([&](const MessageBoxRequest&) {
+    seen = FindWindowA(kDialogClass, "Please use caution");
+    return IDYES;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Sure ?", "Please use caution", MB_YESNO), IDYES);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(IsWindow(seen));
+
+  TestForm form;
+  seen = nullptr;
+  scripted_->AnswerForm([&](Form& shown) {
+    seen = FindWindowA(kDialogClass, "Test");
+    shown.SetCaption("Test again");  // the title follows the caption
+    EXPECT_EQ(FindWindowA(kDialogClass, "Test again"), seen);
+    shown.SetModalResult(mrYes);
+  });
+  EXPECT_EQ(form.ShowModal(), mrYes);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(IsWindow(seen));
+
+  form.Show();
+  EXPECT_EQ(FindWindowA(kDialogClass, nullptr), nullptr);
+  form.Hide();
 }
 
 TEST_F(UiTest, ShownFormsReportEveryChangeInOrder) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "platform/base/last_error.h"
@@ -103,6 +104,32 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+namespace {
+
+// The process's hook, copied out under the lock so that it runs without it.
+class HookSlot {
+ public:
+  emberbox::platform::ShellChangeHook Get() {
+    std::lock_guard lock(mutex_);
+    return hook_;
+  }
+  void Set(emberbox::platform::ShellChangeHook hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
+ private:
+  std::mutex mutex_;
+  emberbox::platform::ShellChangeHook hook_;
+};
+
+HookSlot& TheShellChangeHook() {
+  static HookSlot slot;
+  return slot;
+}
+
+}  // namespace
+
 void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
   Request request;
   request.kind = kShellChange;
@@ -124,5 +151,12 @@ void SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2) {
   }
   // This process's own listeners are called directly, as its own windows always are.
   for (const auto& [id, procedure] : OwnShellChangeListeners(folder)) Dispatch(*procedure, id, request.message, request.wparam, request.lparam);
+  if (emberbox::platform::ShellChangeHook hook = TheShellChangeHook().Get()) hook(event, request.lparam);
   SetLastError(saved);
 }
+
+namespace emberbox::platform {
+
+void SetShellChangeHook(ShellChangeHook hook) { TheShellChangeHook().Set(std::move(hook)); }
+
+}  // namespace emberbox::platform

@@ -39,6 +39,7 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_WININICHANGE = 0x001A;
 constexpr UINT WM_SETTINGCHANGE = WM_WININICHANGE;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -121,6 +122,13 @@ BOOL SetWindowTitle(HWND window, std::string title);
 // Lets a window of this process receive shell change notifications (SHChangeNotify).
 // FALSE with ERROR_INVALID_WINDOW_HANDLE when it is not a window of this process.
 BOOL ListenForShellChanges(HWND window);
+
+// A function of this process that hears each shell change notification the process itself sends
+// (SHChangeNotify), after the windows are told, with the event and the items as a listening window
+// gets them: what a host keeps in step with the shell outside its windows (the bin's launcher on the
+// Linux desktop). Called on the sending thread. Replaces the one set before; an empty one removes it.
+using ShellChangeHook = std::function<void(LONG event, LPARAM items)>;
+void SetShellChangeHook(ShellChangeHook hook);
 
 // Sets how long SendMessageA waits for another process (tests shorten it) and returns the old value.
 std::chrono::milliseconds SetSendMessageTimeout(std::chrono::milliseconds timeout);

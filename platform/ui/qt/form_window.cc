@@ -95,6 +95,7 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QDialog(parent), form_(for
   setFixedSize(used.right() >= width ? used.right() + Scaled(12) : width,
                used.bottom() >= height ? used.bottom() + Scaled(8) : height);
   StartTimers(form);
+  WatchActivation();
 }
 
 FormWindow::FormWindow(Form& form, QWidget* host, bool hosted)
@@ -105,10 +106,21 @@ FormWindow::FormWindow(Form& form, QWidget* host, bool hosted)
   setWindowTitle(Text(form.caption()));
   AddChildren(form, this);
   StartTimers(form);
+  WatchActivation();
   if (host) {
     host->installEventFilter(this);
     FillHost();
   }
+}
+
+void FormWindow::WatchActivation() {
+  // The form becomes the active one when the focus enters it from outside.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (detached_ || !now) return;
+    const bool inside = now == this || isAncestorOf(now);
+    const bool was_inside = old && (old == this || isAncestorOf(old));
+    if (inside && !was_inside) form_.Activate();
+  });
 }
 
 void FormWindow::FillHost() {
@@ -212,6 +224,7 @@ QWidget* FormWindow::Make(Control& control, QWidget* on) {
       auto* slider = new QSlider(Qt::Horizontal, on);
       slider->setTickPosition(QSlider::TicksBelow);
       slider->setTickInterval(1);  // a tick for every position, as a trackbar with automatic ticks has
+      slider->setSingleStep(control.line_step);  // the page step follows the range (Update)
       connect(slider, &QSlider::valueChanged, this, [this, &control](int value) {
         if (!updating_) control.Slide(value);
       });
@@ -319,6 +332,7 @@ void FormWindow::Update(Control& control, Property property) {
         bar->setValue(control.position());
       } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         slider->setRange(control.min(), control.max());
+        slider->setPageStep(control.page_step > 0 ? control.page_step : std::max(1, (control.max() - control.min()) / 5));
         slider->setValue(control.position());
       } else if (auto* tabs = qobject_cast<QTabWidget*>(widget); tabs && property == Property::kPosition) {
         tabs->setCurrentIndex(control.position());

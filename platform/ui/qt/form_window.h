@@ -1,7 +1,9 @@
 // A form of the window library as a Qt dialog: each control a widget at its place (scaled to the
 // font the dialog is drawn in, so that captions fit), kept in step with the form both ways: a change
 // to a control is drawn at once (Update), and a person's clicks, ticks and slides reach the control
-// (Click, SetChecked, SetPosition), which may end a modal showing. List views are ListViewWidgets;
+// (Click, SetChecked, SetPosition), which may end a modal showing; the focus entering the window from
+// outside activates the form (Form::Activate). Sliders move by their line and page steps (arrow keys,
+// Page Up and Page Down). List views are ListViewWidgets;
 // the timers of the form run as QTimers while it is shown and enabled; a right click on the form's
 // background opens its pop-up menu.
 //
@@ -54,6 +56,7 @@ class FormWindow : public QDialog {
   void Clicked(Control& control);
   int Scaled(int value) const;
   void StartTimers(Control& parent);
+  void WatchActivation();
   void FillHost();
 
   Form& form_;

@@ -10,7 +10,6 @@
 #include <QTreeView>
 #include <map>
 
-#include "platform/files/host_names.h"
 #include "platform/ui/qt/icons.h"
 
 namespace emberbox::platform::ui::qt {
@@ -65,7 +64,8 @@ class ListModel : public QAbstractTableModel {
       case Qt::DisplayRole: {
         if (column == 0) return QString::fromStdString(item.caption);
         const size_t sub = static_cast<size_t>(column - 1);
-        return sub < item.sub_items.size() ? QString::fromStdString(HostFormOfPath(item.sub_items[sub])) : QString();
+        // Shown as given: the list's owner knows which texts are paths and gives them in their host form.
+        return sub < item.sub_items.size() ? QString::fromStdString(item.sub_items[sub]) : QString();
       }
       case Qt::DecorationRole:
         if (column == 0) return ImageOf(item.image_index);

@@ -12,7 +12,8 @@
 namespace emberbox::platform::ui::qt {
 
 namespace {
-constexpr char kItemProperty[] = "emberboxMenuItem";
+constexpr char kItemProperty[] = "emberboxMenuItem";      // an item that can be chosen
+constexpr char kHighlightProperty[] = "emberboxHighlight";  // any item, a submenu's own included
 }  // namespace
 
 void FillPopupMenu(Control& menu, QMenu& into) {
@@ -35,6 +36,7 @@ void FillPopupMenu(Control& menu, QMenu& into) {
       action = into.addAction(text);
       action->setProperty(kItemProperty, QVariant::fromValue(static_cast<void*>(&item)));
     }
+    action->setProperty(kHighlightProperty, QVariant::fromValue(static_cast<void*>(&item)));
     if (item.radio_item) {
       QActionGroup*& group = groups[item.group_index];
       if (!group) group = new QActionGroup(&into);
@@ -59,6 +61,12 @@ Control* TrackPopupControl(Control& menu, QPoint where) {
   auto item_of = [](const QAction& action) {
     return static_cast<Control*>(action.property(kItemProperty).value<void*>());
   };
+  // The item under the pointer or the keys, in the menu or a submenu of it, is highlighted.
+  const auto highlight = [&menu](QAction* action) {
+    if (action) menu.Highlight(static_cast<Control*>(action->property(kHighlightProperty).value<void*>()));
+  };
+  QObject::connect(&shown, &QMenu::hovered, &shown, highlight);
+  for (QMenu* sub : shown.findChildren<QMenu*>()) QObject::connect(sub, &QMenu::hovered, &shown, highlight);
   const QAction* chosen = ExecQtMenu(shown, where, [&](const QAction& action) { return item_of(action) != nullptr; });
   return chosen ? item_of(*chosen) : nullptr;
 }

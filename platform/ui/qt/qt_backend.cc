@@ -1,6 +1,7 @@
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/qt_drag.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,7 +136,23 @@ void QtBackend::Open(Form& form) {
   // No parent: a window that goes while this one shows must not take it along.
   auto* window = new FormWindow(form);
   shown.window = window;
-  shown.handle = CreateQtWindow(form.name(), form.caption(), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  // A modal form is published by the window library, as a dialog, while it runs.
+  if (!form.modal()) {
+    shown.handle = CreateQtWindow(form.name(), form.caption(), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  }
+}
+
+HWND QtBackend::PublishDialog(const std::string& title) {
+  return CreateQtWindow(kDialogClass, title, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+}
+
+void QtBackend::FocusControl(Control& control) {
+  Form* form = control.form();
+  FormWindow* window = form ? WindowOf(*form) : nullptr;
+  QWidget* widget = window ? window->WidgetOf(control) : nullptr;
+  // A list view's focus is that of the view drawing its current style.
+  if (auto* list = dynamic_cast<ListViewWidget*>(widget)) widget = &list->current();
+  if (widget) widget->setFocus(Qt::OtherFocusReason);
 }
 
 void QtBackend::Close(Form& form) {

@@ -3,8 +3,9 @@
 // A modal form or message box runs a nested event loop until it is answered, so the process's other
 // windows stay alive meanwhile (they repaint, and other processes' messages are served); a modeless
 // form (the progress window) is a window of its own, and ProcessMessages lets the event loop handle
-// what is pending while the caller works. Each shown form is also a top-level window of the machine
-// (windows.h), its class the form's name and its title its caption, so other processes find it.
+// what is pending while the caller works. A message box or modal form is, while it is up, a window of
+// the machine of the standard dialog class (backend.h); a modeless form is one of its own, its class
+// the form's name and its title its caption; the event loop serves both, so other processes find them.
 //
 // A hosted form (Form::SetHostWindow) is no window of its own and none of the machine: it is drawn
 // inside the widget registered for its host window (SetHostWidget), filling it. Pop-up menus are Qt
@@ -34,6 +35,8 @@ class QtBackend : public Backend {
   void ControlChanged(Control& control, Property property) override;
   void ProcessMessages() override;
   void SetCursor(Cursor cursor) override;
+  void FocusControl(Control& control) override;
+  HWND PublishDialog(const std::string& title) override;
   Control* TrackPopupMenu(Control& menu, int x, int y) override;
   int ListItemAt(ListView& list, int x, int y) override;
 

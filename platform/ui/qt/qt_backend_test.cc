@@ -7,15 +7,17 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSlider>
+#include <QTest>
 #include <QTreeView>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/files/host_names.h"
 #include "platform/ui/qt/qt_test_environment.h"
 #include "platform/ui/qt/form_window.h"
 #include "platform/ui/qt/list_view_widget.h"
@@ -94,7 +96,7 @@ TEST_F(QtBackendTest, AFillIsDrawnOnceWithItsColumnsAndTheSelectionFollowsBothWa
   EXPECT_GE(report.columnWidth(1), 150);
   EXPECT_GT(report.columnWidth(2), report.fontMetrics().horizontalAdvance(QStringLiteral("1 KBytes")));
   EXPECT_EQ(report.model()->index(5, 0).data().toString(), "item 100005");
-  EXPECT_EQ(report.model()->index(5, 1).data().toString().toStdString(), HostFormOfPath("C:\\Documents\\"));
+  EXPECT_EQ(report.model()->index(5, 1).data().toString(), "C:\\Documents\\");
   EXPECT_TRUE(report.model()->index(5, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
   EXPECT_FALSE(report.model()->index(5, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
   EXPECT_FALSE(report.model()->index(5, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -124,6 +126,18 @@ TEST_F(QtBackendTest, AFillIsDrawnOnceWithItsColumnsAndTheSelectionFollowsBothWa
   EXPECT_EQ(report.model()->rowCount(), 3);
   EXPECT_FALSE(RowSelected(0));
   EXPECT_EQ(list_.selected_count(), 0);
+}
+
+// The list's texts are its owner's, shown as they are: a host name that holds one of the characters
+// that Windows names stand in for (U+F03A here) is shown with it, not turned into a second name.
+TEST_F(QtBackendTest, AListsTextsAreShownAsTheyAreGiven) {
+  list_.SetViewStyle(ViewStyle::kReport);
+  form_.Show();
+  const std::string location = "C:\\x\xEF\x80\xBAy\\";
+  list_.AddItem({"a.txt", {location, "1 KBytes"}, 0, false, nullptr});
+  QAbstractItemModel& model = *Widget().report().model();
+  EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), location);
+  EXPECT_EQ(model.index(0, 0).data().toString(), "a.txt");
 }
 
 TEST_F(QtBackendTest, EachStyleIsDrawnByItsView) {
@@ -234,6 +248,97 @@ TEST_F(QtBackendTest, APopupMenuGroupsItsRadioItemsAndAnswersFromASubmenu) {
   // A menu closed without a choice chooses nothing.
   OnQtMenuShown() = [](QMenu& shown) { shown.close(); };
   EXPECT_EQ(form_["PM"].Popup(10, 10), nullptr);
+}
+
+// The item a person highlights in a pop-up menu is told to the menu (its hint is what a status bar
+// shows), a submenu's own item too, and the menu's closing after it.
+TEST_F(QtBackendTest, AMenuHearsOfTheItemHighlightedAndOfItsClosing) {
+  std::vector<std::string> told;
+  form_["PM"].OnHighlight = [&](Control&, Control* item) { told.push_back(item ? item->name() : "closed"); };
+  OnQtMenuShown() = [](QMenu& shown) {
+    shown.setActiveAction(shown.actions()[2]);  // Emberize selected
+    shown.setActiveAction(shown.actions()[0]);  // the View submenu
+    shown.close();
+  };
+  EXPECT_EQ(form_["PM"].Popup(10, 10), nullptr);
+  EXPECT_EQ(told, (std::vector<std::string>{"Shred1", "View1", "closed"}));
+}
+
+// Sliders move by their steps: Page Up and Page Down by the page step (a fifth of the range when none
+// is given, as a trackbar's own), the arrow keys by the line step, not at all when it is 0.
+TEST_F(QtBackendTest, ASliderMovesByItsPageAndLineSteps) {
+  static constexpr ControlLayout kSliders[] = {
+      {kSlider, "TBar", {10, 10, 200, 30}, "", {.line_step = 0, .page_step = 1}},
+      {kSlider, "TBPlain", {10, 50, 200, 30}},
+  };
+  Form sliders({"TSliders", "Sliders", 220, 90, kSliders});
+  Control& passes = sliders["TBar"];
+  Control& plain = sliders["TBPlain"];
+  for (Control* slider : {&passes, &plain}) {
+    slider->SetMin(1);
+    slider->SetMax(10);
+    slider->SetPosition(3);
+  }
+  sliders.Show();
+  auto* drawn = qobject_cast<QSlider*>(backend_->WindowOf(sliders)->WidgetOf(passes));
+  auto* drawn_plain = qobject_cast<QSlider*>(backend_->WindowOf(sliders)->WidgetOf(plain));
+  ASSERT_TRUE(drawn && drawn_plain);
+  QTest::keyClick(drawn, Qt::Key_PageUp);
+  EXPECT_EQ(passes.position(), 4);
+  QTest::keyClick(drawn, Qt::Key_PageDown);
+  QTest::keyClick(drawn, Qt::Key_PageDown);
+  EXPECT_EQ(passes.position(), 2);
+  QTest::keyClick(drawn, Qt::Key_Right);
+  EXPECT_EQ(passes.position(), 2);
+  // Without steps of its own: 9 / 5 makes a page of 1 over 1 to 10, and one of 20 over 0 to 100.
+  QTest::keyClick(drawn_plain, Qt::Key_PageUp);
+  EXPECT_EQ(plain.position(), 4);
+  QTest::keyClick(drawn_plain, Qt::Key_Right);
+  EXPECT_EQ(plain.position(), 5);
+  plain.SetMin(0);
+  plain.SetMax(100);
+  plain.SetPosition(50);
+  QTest::keyClick(drawn_plain, Qt::Key_PageUp);
+  EXPECT_EQ(plain.position(), 70);
+  sliders.Hide();
+}
+
+// A hosted form is activated when the focus enters it from outside (the host hands it on, or a person
+// clicks or tabs into it), not when the focus moves inside it; the form may hand its list the focus.
+TEST_F(QtBackendTest, AFormIsActivatedWhenTheFocusEntersItAndCanFocusItsList) {
+  HWND window = CreateDetachedWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  QWidget host;
+  host.resize(600, 340);
+  auto* address = new QLineEdit(&host);
+  address->setGeometry(0, 0, 600, 30);
+  auto* area = new QWidget(&host);
+  area->setGeometry(0, 40, 600, 300);
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  SetHostWidget(window, area);
+  int activated = 0;
+  form_.OnActivate = [&](Form&) {
+    ++activated;
+    list_.SetFocus();
+  };
+  form_.SetHostWindow(window);
+  form_.Show();
+  address->setFocus();
+  ASSERT_TRUE(address->hasFocus());
+  FormWindow* drawn = backend_->WindowOf(form_);
+  ASSERT_NE(drawn, nullptr);
+  drawn->setFocus();  // the host hands the form the focus
+  EXPECT_EQ(activated, 1);
+  EXPECT_TRUE(Widget().current().hasFocus());
+  drawn->setFocus();  // inside already: no new activation
+  EXPECT_EQ(activated, 1);
+  address->setFocus();
+  Widget().current().setFocus();  // a click into the list enters the form too
+  EXPECT_EQ(activated, 2);
+  form_.Hide();
+  SetHostWidget(window, nullptr);
+  DestroyWindow(window);
 }
 
 TEST_F(QtBackendTest, ATimerTicksWhileEnabledAndItsFormShown) {
