@@ -65,10 +65,13 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
     return FALSE;
   }
   // The desktop's file managers learn of it from the folder's .hidden file, kept as far as the folder
-  // can be written. The bin's own folder keeps no such file among its items.
+  // can be written: when the attribute comes or goes, and for a bin folder (made hidden by an earlier
+  // version, it is listed at its next preparation). The bin's own folder keeps no such file among its
+  // items.
   const bool hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
-  if (!resolved.is_root && !S_ISLNK(st.st_mode) && !(resolved.in_bin && resolved.parent != resolved.root) &&
-      (hidden || was_hidden)) {
+  const bool bin_folder = resolved.in_bin && resolved.parent == resolved.root;
+  if (!resolved.is_root && !S_ISLNK(st.st_mode) && !(resolved.in_bin && !bin_folder) &&
+      (hidden != was_hidden || (hidden && bin_folder))) {
     ListHiddenName(resolved.parent, resolved.name, hidden);
   }
   SetLastError(ERROR_SUCCESS);

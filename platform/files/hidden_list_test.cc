@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/files/file_attributes.h"
@@ -67,6 +68,14 @@ TEST_F(HiddenListTest, TheBinFolderIsHiddenAndKeepsNoListAmongItsItems) {
   ASSERT_TRUE(SetFileAttributesA("C:\\EMBERIZE\\desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
   EXPECT_EQ(List(), "EMBERIZE\n");
   EXPECT_FALSE(HostExists(machine_.Host('C', "EMBERIZE/.hidden")));
+  // A bin folder an earlier version hid is listed at its next preparation; other entries only when
+  // their attribute comes or goes.
+  std::remove(machine_.Host('C', ".hidden").c_str());
+  ASSERT_TRUE(SetFileAttributesA("C:\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+  std::remove(machine_.Host('C', ".hidden").c_str());
+  ASSERT_TRUE(SetFileAttributesA("C:\\a.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(SetFileAttributesA("C:\\EMBERIZE", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(List(), "EMBERIZE\n");
 }
 
 }  // namespace
