@@ -7,6 +7,8 @@ root=$(mktemp -d)
 trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
 export HOME=$root/home EMBERBOX_HOME=$root/machine
 unset EMBERBOX_DRIVES XDG_DATA_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME"
 failures=0
 
@@ -27,7 +29,10 @@ expect() {
 }
 
 key='HKCU\SOFTWARE\vantrel\Tunewright\Emberbox'
-expect "drives: C: is the home folder" 0 "C:  fixed      $HOME" -- "$emberbox" drives
+expect "drives: C: is the home folder" 0 "Drives (automatic: C: is your home folder, the others are the file systems mounted now):
+C:  fixed      ?         $HOME" -- "$emberbox" drives
+expect "drives --json: the source and each drive" 0 '"automatic" "C:" "fixed" true null' \
+  -- bash -c "'$emberbox' drives --json | jq -r '[.source, .drives[0].letter, .drives[0].type, .drives[0].present, .drives[0].bin_problem] | @json' | tr -d '[]' | tr ',' ' '"
 expect "options on a fresh machine" 0 '{"AutoEmptyDays":null,"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
   -- "$emberbox" options --json
 expect "reading the options made the settings key, empty" 0 "HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox" \
@@ -234,6 +239,20 @@ expect "send LINK on a removable drive deletes the link" 0 "" \
   -- env EMBERBOX_DRIVES="C: $HOME fixed;E: $root/stick removable" "$emberbox" send --yes "$root/stick/link"
 [ ! -L "$root/stick/link" ] && [ "$(cat "$root/stick/target.txt")" = keep ] ||
   { echo "FAIL the link's target was shredded, or the link kept"; failures=$((failures + 1)); }
+
+# A bin folder that may not be used takes nothing, and each item not sent says why.
+mkdir -p "$root/d/EMBERIZE-elsewhere"
+ln -s EMBERIZE-elsewhere "$root/d/EMBERIZE"
+printf 'x' >"$root/d/x.txt"
+expect "a send to a bin folder that is a link moves nothing" 1 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;D: $root/d fixed" "$emberbox" send "$root/d/x.txt"
+grep -qxF "not sent: $root/d/x.txt: the bin folder of D: ($root/d/EMBERIZE) is a link" "$root/stderr" &&
+  [ -e "$root/d/x.txt" ] && [ -z "$(ls "$root/d/EMBERIZE-elsewhere")" ] ||
+  { echo "FAIL: $(cat "$root/stderr")"; failures=$((failures + 1)); }
+expect "... and an item on a drive without a bin, not agreed to, says so" 1 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;E: $root/d removable" "$emberbox" send "$root/d/x.txt"
+grep -qF "not sent: $root/d/x.txt: drive E: is removable and has no bin" "$root/stderr" ||
+  { echo "FAIL: $(cat "$root/stderr")"; failures=$((failures + 1)); }
 
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }

@@ -9,6 +9,8 @@ root=$(mktemp -d)
 trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
 export HOME=$root/home EMBERBOX_HOME=$root/machine
 unset EMBERBOX_DRIVES XDG_DATA_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME/Docs/Photos/2019" "$HOME/Elsewhere"
 printf 'minutes' >"$HOME/Docs/minutes.txt"
 printf 'budget' >"$HOME/Docs/budget.xls"

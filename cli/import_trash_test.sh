@@ -12,6 +12,8 @@ trap 'rm -rf "$root" ${shm:+"$shm"}' EXIT
 export HOME=$root/home EMBERBOX_HOME=$root/machine XDG_DATA_HOME=$root/home/.local/share
 export EMBERBOX_MOUNTS=$root/mounts
 unset EMBERBOX_DRIVES XDG_CONFIG_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 uid=$(id -u)
 failures=0
 fail() {

@@ -9,6 +9,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 export HOME=$root/home EMBERBOX_HOME=$root/machine XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
 unset EMBERBOX_DRIVES TERMINAL
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Thunar"
 # The desktop launcher and its two pictures come along where the explorer is built.
 all=4 listed=4

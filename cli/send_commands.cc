@@ -13,6 +13,7 @@
 #include "cli/assurance_json.h"
 #include "cli/command.h"
 #include "cli/module.h"
+#include "cli/not_sent.h"
 #include "store/class_ids.h"
 #include "platform/files/drives.h"
 #include "platform/files/paths.h"
@@ -64,12 +65,7 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
   buffer.resize(std::max(buffer.size(), windows.size() * 260 + 1), '\0');
   UseTerminal(yes);
   module.ExtPreparateData(buffer.data(), static_cast<int>(windows.size()), 1);
-  for (const std::string& host : sent) {
-    if (HostExists(host)) {
-      std::cerr << "not sent: " << host << "\n";
-      status = kExitFailure;
-    }
-  }
+  if (!TellNotSent(sent)) status = kExitFailure;
   return status;
 }
 
@@ -172,8 +168,8 @@ void AddSendCommands(CLI::App& app, int& status) {
       "Items on fixed drives move into their drive's bin folder (never copied) and can be restored;\n"
       "items on removable, CD-ROM, network or RAM drives have no bin and are shredded in place, after a\n"
       "question. A link is sent as itself, never its target. A path that cannot be sent (missing,\n"
-      "outside every drive) is told on stderr and the others are sent all the same; the exit status\n"
-      "is then 1.\n\n"
+      "outside every drive, on a drive that has no bin for you, an answer No) is told on stderr with\n"
+      "its reason, and the others are sent all the same; the exit status is then 1.\n\n"
       "--terminal is what the file managers' \"Send to Emberbox\" runs (see integrate): when the process\n"
       "has no terminal and the send has a question to ask, the send runs again in a terminal window\n"
       "($TERMINAL or the first terminal emulator found) so that the question can be answered there;\n"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "cli/not_sent.h"
 #include "cli/command.h"
 #include "cli/terminal.h"
 #include "platform/com/com.h"
@@ -134,15 +135,7 @@ int Told(const platform::DropOutcome& outcome, const std::vector<std::string>& h
     std::cerr << "emberbox: the drop failed: " << platform::HresultMessage(outcome.result) << "\n";
     return kExitFailure;
   }
-  int status = kExitOk;
-  for (const std::string& host : hosts) {
-    struct stat st {};
-    if (lstat(host.c_str(), &st) == 0) {
-      std::cerr << "not sent: " << host << "\n";
-      status = kExitFailure;
-    }
-  }
-  return status;
+  return TellNotSent(hosts) ? kExitOk : kExitFailure;
 }
 
 int SendTo(const std::vector<std::string>& paths, const std::string& link_name, bool yes) {

@@ -11,6 +11,8 @@ root=$(mktemp -d)
 trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
 export HOME=$root/home
 unset EMBERBOX_HOME EMBERBOX_DRIVES EMBERBOX_MODULE XDG_DATA_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }

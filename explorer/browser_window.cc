@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "explorer/mount_watcher.h"
 #include "explorer/context_menu.h"
 #include "explorer/item_drag.h"
 #include "explorer/item_sources.h"
@@ -25,6 +26,7 @@
 #include "explorer/shell_window.h"
 #include "explorer/toolbar_setting.h"
 #include "explorer/view_site.h"
+#include "platform/files/drives.h"
 #include "platform/files/host_names.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/icons.h"
@@ -139,6 +141,7 @@ BrowserWindow::BrowserWindow(Location location) : location_(std::move(location))
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   resize(760, 440);
   handle_ = CreateShellWindow(*this, "CabinetWClass", Title(), [this] { Refresh(); });
+  new MountWatcher(this, [this] { MountsChanged(); });
   MakeSite();
   Browse(location_);
 }
@@ -262,6 +265,15 @@ void BrowserWindow::Refresh() {
   for (int column = 0; column < view_->columnCount(); ++column) view_->resizeColumnToContents(column);
   view_->setColumnWidth(0, std::max(view_->columnWidth(0), 220));
   if (error.empty()) statusBar()->showMessage(QString::number(items_.size()) + QStringLiteral(" object(s)"));
+}
+
+void BrowserWindow::MountsChanged() {
+  if (location_.kind == Location::Kind::kFolder) {
+    const std::string root = location_.path.substr(0, 3);
+    if (GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) Browse(MyComputer("My Computer"));
+    return;
+  }
+  Refresh();  // My Computer's drives; the bin's items, some of which may have gone with a drive
 }
 
 void BrowserWindow::Open(const ShellItem& item) {

@@ -3,7 +3,8 @@
 // view's own buttons) and a status bar (the count of objects) that a hosted folder view may add to.
 // Folders open in place; files open with the host's application for them. Drags out offer the files
 // as text/uri-list; right clicks and drops go to the shell hooks (shell_hooks.h). The icon update's
-// refresh, from any process, lists the items again. Deletes itself when closed.
+// refresh, from any process, lists the items again, and so does a change of the mounts (mount_watcher.h).
+// Deletes itself when closed.
 //
 // The bin is shown by its folder's own view (view_site.h), hosted in the window with the menus,
 // toolbar buttons and status bar parts it merges; only while the folder makes no view are the bin's
@@ -72,6 +73,9 @@ class BrowserWindow : public QMainWindow {
 
   void Browse(Location location);
   void Refresh();
+  // The mount table changed: My Computer lists the drives again, and a folder of a drive that went
+  // away gives way to My Computer.
+  void MountsChanged();
   void Open(const ShellItem& item);
   void Up();
   // Runs one of the browser's own commands (browser_menus.h).

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "explorer/mount_watcher.h"
 #include "explorer/browser_window.h"
 #include "explorer/item_drag.h"
 #include "explorer/item_sources.h"
@@ -95,6 +96,7 @@ DesktopWindow::DesktopWindow() {
   });
   resize(800, 560);
   handle_ = CreateShellWindow(*this, "Progman", "Program Manager", [this] { Refresh(); });
+  new MountWatcher(this, [this] { Refresh(); });  // a Desktop folder on a drive that comes or goes
   Refresh();
 }
 

@@ -62,6 +62,7 @@
 #include "shred/shred_run.h"
 #include "store/bin_folders.h"
 #include "intake/send_to_bin.h"
+#include "testing/loop_mount.h"
 #include "testing/temp_machine.h"
 #include "view/bin_rows.h"
 
@@ -304,6 +305,32 @@ TEST_F(ExplorerTest, TheFirstStartRegistersTheBinAndTheDesktopShowsIt) {
   EXPECT_EQ(FindWindowA("Progman", "Program Manager"), desktop.handle());
 }
 
+TEST_F(ExplorerTest, MyComputerFollowsMountsAndAWindowOnADriveThatGoesGivesWay) {
+  // The machine's own drives: the mount table is the real one.
+  unsetenv("EMBERBOX_DRIVES");
+  const char* saved_home = std::getenv("HOME");
+  const std::string home = saved_home ? saved_home : "";
+  setenv("HOME", machine_.DriveFolder('C').c_str(), 1);
+  BrowserWindow computer(BrowserWindow::MyComputer("My Computer"));
+  auto disk = std::make_unique<testing::LoopMount>("ext4", "-q", "");
+  if (!disk->mounted()) {
+    setenv("HOME", home.c_str(), 1);
+    GTEST_SKIP() << disk->skip_reason();
+  }
+  const std::string folder = disk->folder();
+  std::string path;
+  auto listed = [&] {
+    for (const ShellItem& item : computer.items()) {
+      if (item.host_path == folder) path = item.path;
+    }
+    return !path.empty();
+  };
+  EXPECT_TRUE(SpinUntil(listed)) << "the mounted disk is not in My Computer";
+  BrowserWindow window(BrowserWindow::Folder(path));
+  disk.reset();  // unmounted
+  EXPECT_TRUE(SpinUntil([&] { path.clear(); return !listed(); })) << "the unmounted disk stays in My Computer";
+  EXPECT_TRUE(SpinUntil([&] { return window.location().kind == BrowserWindow::Location::Kind::kMyComputer; }));
+  setenv("HOME", home.c_str(), 1);
 TEST_F(ExplorerTest, AStartRepairsARegistrationWhoseLibraryIsGone) {
   ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
   const std::string server = std::string("CLSID\\") + kEmberboxFolderClsid + "\\InprocServer32";

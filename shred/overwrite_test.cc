@@ -131,7 +131,8 @@ TEST_F(OverwriteTest, ExpandsBreadthFirst) {
   std::vector<std::string> folders, files;
   ExpandFolders("C:\\A", folders, files);
   EXPECT_EQ(folders, (std::vector<std::string>{"C:\\A\\", "C:\\A\\B\\", "C:\\A\\B\\C\\"}));
-  EXPECT_EQ(files, (std::vector<std::string>{"C:\\A\\f1", "C:\\A\\B\\f2", "C:\\A\\B\\C\\.x"}));
+  // Hiding B listed it in A's .hidden, a file like any other.
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\A\\.hidden", "C:\\A\\f1", "C:\\A\\B\\f2", "C:\\A\\B\\C\\.x"}));
 
   folders = {"C:\\keep\\"};
   files = {"C:\\kept"};

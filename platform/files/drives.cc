@@ -13,6 +13,8 @@
 #include "platform/base/error_report.h"
 #include "platform/base/last_error.h"
 #include "platform/base/machine.h"
+#include "platform/files/drive_letters.h"
+#include "platform/files/mount_table.h"
 
 namespace emberbox::platform {
 
@@ -113,7 +115,7 @@ std::string SourceKey() {
   if (const char* env = std::getenv("EMBERBOX_DRIVES")) return std::string("env:") + env;
   std::string file = MachinePath("drives");
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return "default:" + UserHome();
+  if (stat(file.c_str(), &st) != 0) return "automatic:" + UserHome() + ":" + MachineHome() + ":" + MountTableStamp();
   std::ostringstream key;
   key << "file:" << file << ':' << st.st_ino << ':' << st.st_size << ':' << st.st_mtim.tv_sec << '.'
       << st.st_mtim.tv_nsec;
@@ -199,19 +201,26 @@ bool LoadDriveTable(DriveTable* table, std::string* error) {
     *error = file + ": cannot be read";
     return false;
   }
-  table->source = "default";
-  table->drives = {Drive{'C', CanonicalFolder(UserHome()), DRIVE_FIXED}};
+  table->source = "automatic";
+  table->drives = AutomaticDrives(CanonicalFolder(UserHome()));
   return true;
 }
 
 std::shared_ptr<const DriveTable> CurrentDriveTable(std::string* error) {
   Cache& cache = TheCache();
   std::string key = SourceKey();
-  std::lock_guard lock(cache.mutex);
-  if (cache.table && cache.key == key) return cache.table;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.table && cache.key == key) return cache.table;
+  }
+  // Loaded without the lock: giving letters uses the registry, whose first use may ask for the table.
+  const bool provisional = GivingDriveLetters();
   auto table = std::make_shared<DriveTable>();
   std::string problem;
-  if (!LoadDriveTable(table.get(), &problem)) {
+  const bool loaded = LoadDriveTable(table.get(), &problem);
+  if (provisional) return loaded ? table : nullptr;
+  std::lock_guard lock(cache.mutex);
+  if (!loaded) {
     // Say it once per distinct source, not on every call.
     if (cache.key != key) ReportError("Emberbox", "The drive table is bad: " + problem);
     cache.key = key;

@@ -1,8 +1,9 @@
 // The machine's drive table: which drive letters exist, the host folder behind each, and its type.
 //
 // The table comes from, in this order: the environment variable EMBERBOX_DRIVES (entries separated by
-// ';'), the file "drives" in the machine folder, or the default (C: is the user's home folder, fixed).
-// The text has one drive an entry:
+// ';'), the file "drives" in the machine folder, or the machine's own drives (drive_letters.h: C: is the
+// user's home folder, fixed, and every mounted file system the user can reach has a letter from D: on
+// that it keeps). The first two replace the automatic table whole. Their text has one drive an entry:
 //
 //     C: /home/ada fixed
 //     D: /mnt/data disk/ removable
@@ -12,7 +13,8 @@
 // start with # are ignored. Any other entry is an error that names where it stands; a table with an error
 // yields no drives at all rather than fewer drives than the user configured.
 //
-// Thread-safe. The loaded table is cached and read again when its source changes.
+// Thread-safe. The loaded table is cached and read again when its source changes: the automatic one
+// whenever the kernel's mount table changes.
 #pragma once
 
 #include <memory>
@@ -49,7 +51,7 @@ struct Drive {
 
 struct DriveTable {
   std::vector<Drive> drives;  // sorted by letter, each letter at most once
-  std::string source;         // "EMBERBOX_DRIVES", the file's path, or "default"
+  std::string source;         // "EMBERBOX_DRIVES", the file's path, or "automatic"
 
   const Drive* Find(char letter) const;
 };

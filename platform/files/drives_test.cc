@@ -80,11 +80,15 @@ TEST(DriveTableTest, SourcesInOrderOfPrecedence) {
   EXPECT_EQ(GetLogicalDrives(), 0u);
   EXPECT_EQ(GetLastError(), ERROR_BAD_CONFIGURATION);
 
-  // With neither, C: is the home folder.
+  // With neither, the machine's own drives: on a machine without mounts, C: is the home folder.
   std::remove((machine.home() + "/drives").c_str());
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   setenv("HOME", machine.root().c_str(), 1);
+  setenv("EMBERBOX_TEST_SYSROOT", (machine.root() + "/no-kernel").c_str(), 1);
   ASSERT_TRUE(LoadDriveTable(&table, &error));
-  EXPECT_EQ(table.source, "default");
+  unsetenv("EMBERBOX_TEST_SYSROOT");
+  setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_EQ(table.source, "automatic");
   ASSERT_EQ(table.drives.size(), 1u);
   EXPECT_EQ(table.drives[0].letter, 'C');
   EXPECT_EQ(table.drives[0].folder, machine.root());

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/base/fault_injection.h"
+#include "platform/files/hidden_list.h"
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
@@ -57,9 +58,21 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
+  HostFileInfo before;
+  const bool was_hidden = ReadHostFileInfo(resolved.host, &before) && (before.attributes & FILE_ATTRIBUTE_HIDDEN);
   if (DWORD error = WriteHostAttributes(resolved.host, st, attributes)) {
     SetLastError(error);
     return FALSE;
+  }
+  // The desktop's file managers learn of it from the folder's .hidden file, kept as far as the folder
+  // can be written: when the attribute comes or goes, and for a bin folder (made hidden by an earlier
+  // version, it is listed at its next preparation). The bin's own folder keeps no such file among its
+  // items.
+  const bool hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
+  const bool bin_folder = resolved.in_bin && resolved.parent == resolved.root;
+  if (!resolved.is_root && !S_ISLNK(st.st_mode) && !(resolved.in_bin && !bin_folder) &&
+      (hidden != was_hidden || (hidden && bin_folder))) {
+    ListHiddenName(resolved.parent, resolved.name, hidden);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -87,7 +100,8 @@ BOOL CreateDirectoryA(LPCSTR path, void* security_attributes) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
-  if (mkdir(resolved.host.c_str(), 0777) != 0) {
+  // The bin folder, and every folder the bin makes in it, is its user's alone.
+  if (mkdir(resolved.host.c_str(), resolved.in_bin ? 0700 : 0777) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }

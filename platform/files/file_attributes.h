@@ -17,7 +17,9 @@
 DWORD GetFileAttributesA(LPCSTR path);
 
 // Replaces the settable attributes (read-only, hidden, system, archive, temporary) with `attributes`;
-// FILE_ATTRIBUTE_NORMAL clears them all, the folder bit is ignored.
+// FILE_ATTRIBUTE_NORMAL clears them all, the folder bit is ignored. Hidden also lists the entry's name
+// in its folder's ".hidden" file, and clearing it takes the name out (hidden_list.h), so that the
+// desktop's file managers hide what Windows would; a folder that cannot be written keeps its list.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 
 // Creates one folder; its parent must exist. ERROR_ALREADY_EXISTS when the name is taken.

@@ -109,7 +109,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   bool created = false;
   int fd = -1;
   if (!exists) {
-    fd = open(resolved.host.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, 0666);
+    // What the bin makes in its folder is its user's alone.
+    fd = open(resolved.host.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, resolved.in_bin ? 0600 : 0666);
     if (fd >= 0) {
       created = true;
     } else if (errno != EEXIST || disposition == CREATE_NEW) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/bin_place.h"
 #include "platform/files/file_time.h"
 #include "platform/files/folder_index.h"
 #include "platform/base/handles.h"
@@ -46,15 +47,21 @@ bool FolderReadFailed() {
   return false;
 }
 
+// The Windows name of entry `name` of host folder `host`; `is_root` when that is a drive's root, where
+// the bin folder has its own name (bin_place.h).
+std::string EntryWindowsName(const std::string& host, bool is_root, std::string_view name) {
+  return is_root ? RootWindowsName(host, name) : WindowsNameOf(name);
+}
+
 // The entries of a host folder whose Windows names fit and match `pattern`, without "." and "..".
 // False, with the last error set, when the folder cannot be read.
-bool ReadHostFolderNames(const std::string& host, const char* pattern, std::vector<Found>* names) {
+bool ReadHostFolderNames(const std::string& host, bool is_root, const char* pattern, std::vector<Found>* names) {
   DIR* dir = opendir(host.c_str());
   if (!dir) return FolderReadFailed();
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    std::string windows = WindowsNameOf(name);
+    std::string windows = EntryWindowsName(host, is_root, name);
     if (Fits(windows) && MatchesWildcard(pattern, windows.c_str())) {
       names->push_back({std::string(name), std::move(windows)});
     }
@@ -78,6 +85,22 @@ bool MatchFrom(const char* p, const char* n) {
     ++n;
   }
   return *n == 0;
+}
+
+// ResolveExistingPath, telling also whether the folder is a drive's root.
+bool ResolveExistingFolder(std::string_view folder, std::string* host, bool* is_root) {
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
+    SetLastError(error);
+    return false;
+  }
+  if (resolved.missing) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  *host = std::move(resolved.host);
+  *is_root = resolved.is_root;
+  return true;
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -152,7 +175,7 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
       return INVALID_HANDLE_VALUE;
     }
     state->folder = resolved.parent;
-    state->names.push_back({resolved.name, WindowsNameOf(resolved.name)});
+    state->names.push_back({resolved.name, EntryWindowsName(resolved.root, resolved.parent == resolved.root, resolved.name)});
   } else {
     char letter = 0;
     std::vector<std::string> parts;
@@ -173,7 +196,7 @@ HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data) {
     }
     const std::string& wanted = parts.back();
     std::vector<Found> names;
-    if (!ReadHostFolderNames(folder.host, wanted.c_str(), &names)) return INVALID_HANDLE_VALUE;
+    if (!ReadHostFolderNames(folder.host, folder.is_root, wanted.c_str(), &names)) return INVALID_HANDLE_VALUE;
     std::sort(names.begin(), names.end(), [](const Found& a, const Found& b) {
       int order = CompareIgnoreCase(a.windows, b.windows);
       return order != 0 ? order < 0 : a.windows < b.windows;
@@ -219,14 +242,15 @@ BOOL FindClose(HANDLE find) {
 bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::string host;
-  if (!ResolveExistingPath(folder, &host)) return false;
+  bool is_root = false;
+  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
   DIR* dir = opendir(host.c_str());
   if (!dir) return FolderReadFailed();
   // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    std::string windows = WindowsNameOf(name);
+    std::string windows = EntryWindowsName(host, is_root, name);
     if (!Fits(windows)) continue;
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -246,10 +270,15 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
 bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<std::string>* names) {
   names->clear();
   std::string host;
-  if (!ResolveExistingPath(folder, &host)) return false;
+  bool is_root = false;
+  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
   if (!ListFolderNames(host, names)) return FolderReadFailed();
   for (std::string& name : *names) {
-    if (!IsOwnWindowsName(name)) name = WindowsNameOf(name);
+    if (is_root) {
+      name = RootWindowsName(host, name);
+    } else if (!IsOwnWindowsName(name)) {
+      name = WindowsNameOf(name);
+    }
   }
   std::erase_if(*names, [](const std::string& name) { return !Fits(name); });
   SetLastError(ERROR_SUCCESS);
@@ -259,8 +288,15 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
 bool emberbox::platform::VisitFolderNames(std::string_view folder,
                                           const std::function<void(std::string_view)>& visit) {
   std::string host;
-  if (!ResolveExistingPath(folder, &host)) return false;
+  bool is_root = false;
+  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
+  // At a drive's root the bin's names are mapped after the folder index is let go (it may be read).
+  std::vector<std::string> bin_names;
   if (!VisitFolderNames(host, [&](std::string_view name) {
+        if (is_root && MayNameBinFolder(name)) {
+          bin_names.emplace_back(name);
+          return;
+        }
         if (IsOwnWindowsName(name)) {
           if (Fits(name)) visit(name);
           return;
@@ -269,6 +305,10 @@ bool emberbox::platform::VisitFolderNames(std::string_view folder,
         if (Fits(windows)) visit(windows);
       })) {
     return FolderReadFailed();
+  }
+  for (const std::string& name : bin_names) {
+    const std::string windows = RootWindowsName(host, name);
+    if (Fits(windows)) visit(windows);
   }
   SetLastError(ERROR_SUCCESS);
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/files/bin_place.h"
 #include "platform/files/folder_index.h"
 #include "platform/files/host_names.h"
 
@@ -194,8 +195,23 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   for (size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
     std::string name = HostNameOf(components[i]);
+    bool bin_folder = false;
+    if (i == 0 && MayNameBinFolder(components[0])) {
+      // The user's own bin folder, wherever it lies on the host, and only while it may be used.
+      const BinPlace place = FindBinPlace(drive->folder);
+      if (EqualsIgnoreCase(components[0], kBinWindowsName) || place.name == name) {
+        if (!place.refusal.empty()) return ERROR_ACCESS_DENIED;
+        name = place.name;
+        bin_folder = out->in_bin = true;
+      }
+    }
     if (out->missing == ERROR_SUCCESS) {
-      std::string found = FindEntry(folder, name, &st);
+      std::string found;
+      if (!bin_folder) {
+        found = FindEntry(folder, name, &st);
+      } else if (lstat(Join(folder, name).c_str(), &st) == 0) {
+        found = name;
+      }
       if (found.empty()) {
         // The drive's folder itself is looked at only when its first name is not found in it.
         out->missing = last && !(i == 0 && root_missing()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
@@ -321,7 +337,7 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
   while (!rest.empty()) {
     size_t end = rest.find('/');
     if (!first) out += '\\';
-    out += WindowsNameOf(rest.substr(0, end));
+    out += first ? RootWindowsName(best->folder, rest.substr(0, end)) : WindowsNameOf(rest.substr(0, end));
     first = false;
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
@@ -343,18 +359,22 @@ DWORD FinalWindowsPath(std::string_view path, std::string* final_path) {
   std::string out{resolved.letter, ':'};
   std::string_view below(resolved.parent);
   below.remove_prefix(std::min(below.size(), resolved.root.size()));
+  bool first = true;
+  auto add = [&](std::string_view name) {
+    out += '\\';
+    out += first ? RootWindowsName(resolved.root, name) : WindowsNameOf(name);
+    first = false;
+  };
   while (!below.empty()) {
     if (below.front() == '/') {
       below.remove_prefix(1);
       continue;
     }
     const size_t slash = below.find('/');
-    out += '\\';
-    out += WindowsNameOf(below.substr(0, slash));
+    add(below.substr(0, slash));
     below.remove_prefix(slash == std::string_view::npos ? below.size() : slash);
   }
-  out += '\\';
-  out += WindowsNameOf(resolved.name);
+  add(resolved.name);
   *final_path = std::move(out);
   return ERROR_SUCCESS;
 }

@@ -26,6 +26,7 @@ struct ResolvedPath {
   std::string root;      // the drive's canonical host folder
   char letter = 0;       // the drive letter, upper case
   bool is_root = false;  // the path names the drive's root folder
+  bool in_bin = false;   // the path is the drive's bin folder (bin_place.h) or lies in it
   // ERROR_SUCCESS when the path exists, ERROR_FILE_NOT_FOUND when only the last component is missing,
   // ERROR_PATH_NOT_FOUND when a folder on the way is missing or is not a folder.
   DWORD missing = ERROR_SUCCESS;
@@ -35,8 +36,9 @@ struct ResolvedPath {
 // character Windows does not allow, ERROR_INVALID_DRIVE for a letter without a drive,
 // ERROR_BAD_NETPATH for a UNC path, ERROR_FILENAME_EXCED_RANGE at MAX_PATH and beyond unless the path
 // is in the long form (see SplitWindowsPath),
-// ERROR_ACCESS_DENIED for a path that would leave its drive) and leaves `out` unspecified.
-// A missing path is not a failure: see ResolvedPath::missing.
+// ERROR_ACCESS_DENIED for a path that would leave its drive, or that lies in a bin folder that may not
+// be used, see bin_place.h) and leaves `out` unspecified. "X:\EMBERIZE" is the user's own bin folder
+// of drive X:. A missing path is not a failure: see ResolvedPath::missing.
 DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
 
 // The host path of the existing entry `path` names (a folder, for the callers that read one). False,

@@ -84,11 +84,11 @@ bool ReadAll(const std::string& host, std::string* text, bool* exists) {
   return true;
 }
 
-// Replaces `host` with `text`: temporary file, same permissions and extended attributes, synced,
-// renamed over. False with the last error set.
-bool ReplaceFile(const std::string& host, const std::string& text, bool exists) {
+// Replaces `host` with `text`: temporary file, same permissions (owner-only for a `private_file`) and
+// extended attributes, synced, renamed over. False with the last error set.
+bool ReplaceFile(const std::string& host, const std::string& text, bool exists, bool private_file) {
   std::string temp = host + emberbox::platform::kProfileTempSuffix + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0666);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
@@ -97,7 +97,7 @@ bool ReplaceFile(const std::string& host, const std::string& text, bool exists) 
   int error = 0;
   if (exists) {
     struct stat st {};
-    if (stat(host.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    if (stat(host.c_str(), &st) == 0) fchmod(fd, st.st_mode & (private_file ? 0700 : 07777));
     char names[1024];
     ssize_t length = listxattr(host.c_str(), names, sizeof names);
     for (ssize_t i = 0; i < length; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
@@ -262,7 +262,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (!ReplaceFile(resolved.host, result, exists)) return FALSE;
+  if (!ReplaceFile(resolved.host, result, exists, resolved.in_bin)) return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
