@@ -24,8 +24,8 @@ case "${1:-}" in
     # runs the build tree's program.
     data=${XDG_DATA_HOME:-$HOME/.local/share}
     mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps"
-    cp "$root/explorer/emberbox-explorer.svg" "$data/icons/hicolor/scalable/apps/emberbox-explorer.svg"
-    sed "s|@EXPLORER@|$root/build/explorer/emberbox-explorer|" "$root/explorer/emberbox-explorer.desktop.in" \
+    cp "$root/desktop/emberbox-explorer.svg" "$data/icons/hicolor/scalable/apps/emberbox-explorer.svg"
+    sed "s|@EXPLORER@|$root/build/explorer/emberbox-explorer|" "$root/desktop/emberbox-explorer.desktop.in" \
       >"$data/applications/emberbox-explorer.desktop"
     command -v update-desktop-database >/dev/null && update-desktop-database "$data/applications" 2>/dev/null || true
     echo "Installed $data/applications/emberbox-explorer.desktop and its icon." >&2

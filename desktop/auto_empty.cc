@@ -158,6 +158,9 @@ bool AutoEmptyServiceText(const std::string& program, int days, const Environmen
   }
   *text += "ExecStart=" + exec + " empty --older-than " + std::to_string(days) +
            " --yes --no-progress\n"
+           // What the run did, the shredded items and those left with why, is the journal's.
+           "StandardOutput=journal\n"
+           "StandardError=journal\n"
            // A shred in the background gives way to what the person does.
            "Nice=10\n"
            "IOSchedulingClass=idle\n";

@@ -157,5 +157,16 @@ TEST_F(AutoEmptyTest, WhatIsMissingOrChangedIsToldAndOnPutsItRight) {
   EXPECT_EQ(state.detail, "");
 }
 
+TEST_F(AutoEmptyTest, AServiceThatRunsAProgramWithBlanksInItsPathReadsBack) {
+  ASSERT_TRUE(On(30));
+  std::string service;
+  ASSERT_TRUE(AutoEmptyServiceText("/home/ada/my 100% bins/emberbox", 12, {{"EMBERBOX_HOME", "/x y"}}, &service));
+  WriteHostFile(units_.service, service);
+  const AutoEmptyState state = ReadAutoEmpty(units_);
+  EXPECT_EQ(state.kind, AutoEmptyState::Kind::kOn);
+  EXPECT_EQ(state.program, "/home/ada/my 100% bins/emberbox");
+  EXPECT_EQ(state.days, 12);
+}
+
 }  // namespace
 }  // namespace emberbox::desktop

@@ -14,7 +14,7 @@
 #include "desktop/file_replace.h"
 #include "platform/base/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/desktop_menus.h"
+#include "desktop/desktop_menus.h"
 #include "platform/windows/windows.h"
 #include "store/class_ids.h"
 
@@ -48,7 +48,7 @@ BinPicture RegisteredBinPicture() {
 const char* IconName(BinPicture picture) { return picture == BinPicture::kFull ? kFullIcon : kEmptyIcon; }
 
 std::string BinLauncherText(std::string_view exec, BinPicture picture, std::string_view machine) {
-  return platform::BinDesktopEntry("Emberbox", kComment, IconName(picture), exec) + kMachineKey + "=" +
+  return BinDesktopEntry("Emberbox", kComment, IconName(picture), exec) + kMachineKey + "=" +
          std::string(machine) + "\n";
 }
 
@@ -61,7 +61,7 @@ std::string TrayAutostartText(std::string_view exec) {
   out += "Exec=" + std::string(exec) + "\n";
   out += "Terminal=false\n";
   out += "X-GNOME-Autostart-enabled=true\n";
-  out += std::string(platform::kDesktopMark) + "\n";
+  out += std::string(kDesktopMark) + "\n";
   return out;
 }
 
@@ -71,7 +71,7 @@ std::string BinLauncherPath() {
 }
 
 bool IsOwnLauncher(std::string_view text, std::string_view machine) {
-  if (!platform::HasDesktopMark(text)) return false;
+  if (!HasDesktopMark(text)) return false;
   bool same = false;
   const std::string wanted = std::string(kMachineKey) + "=" + std::string(machine);
   ForEachLine(text, [&](std::string_view line, size_t) { same = same || line == wanted; });
@@ -157,7 +157,7 @@ std::string UserIconPath(std::string_view name) {
 }
 
 std::string MarkedPicture(std::string_view svg) {
-  return "<!--\n" + std::string(platform::kDesktopMark) + "\n-->\n" + std::string(svg) + (svg.ends_with('\n') ? "" : "\n");
+  return "<!--\n" + std::string(kDesktopMark) + "\n-->\n" + std::string(svg) + (svg.ends_with('\n') ? "" : "\n");
 }
 
 void FollowBinIconOnDesktop() {

@@ -11,7 +11,7 @@
 #include "platform/base/machine.h"
 #include "platform/com/com_object.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/desktop_menus.h"
+#include "desktop/desktop_menus.h"
 #include "platform/windows/windows.h"
 #include "store/class_ids.h"
 #include "testing/temp_machine.h"
@@ -105,7 +105,7 @@ TEST_F(BinLauncherTest, TheProcesssImageChangeNoticeBringsTheLauncherAlong) {
 
 TEST(BinLauncherTextTest, AMarkedPictureIsStillAPictureAndCarriesTheMark) {
   const std::string marked = MarkedPicture("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-  EXPECT_TRUE(platform::HasDesktopMark(marked));
+  EXPECT_TRUE(HasDesktopMark(marked));
   EXPECT_EQ(marked.rfind("<!--\n", 0), 0u);
   EXPECT_NE(marked.find("-->\n<svg"), std::string::npos);
   EXPECT_EQ(WithPicture("[Desktop Entry]\nIcon=emberbox-empty\nName=x\n", BinPicture::kFull),

@@ -24,11 +24,22 @@ bool MakeFolders(const std::string& folder) {
   return true;
 }
 
+std::string LinkedPath(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    const ssize_t size = readlink(at.c_str(), target, sizeof target - 1);
+    if (size <= 0) return at;
+    const std::string next(target, static_cast<size_t>(size));
+    at = next[0] == '/' ? next : at.substr(0, at.find_last_of('/') + 1) + next;
+  }
+  return path;
+}
+
 bool ReplaceFile(const std::string& given, const std::string& text, mode_t mode, std::string* error) {
-  std::string path = given;
-  char resolved[PATH_MAX];
-  struct stat st {};
-  if (lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(given.c_str(), resolved)) path = resolved;
+  const std::string path = LinkedPath(given);
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   if (!MakeFolders(folder)) {

@@ -10,9 +10,14 @@
 
 namespace emberbox::desktop {
 
+// Where a file's text lives: `path` itself, or the file a link there leads to (through further links,
+// whether or not that file exists yet). A link that loops is taken as it is.
+std::string LinkedPath(const std::string& path);
+
 // Writes `text` to `path` whole or not at all: a temporary file beside it, flushed, given `mode`,
-// renamed over it; the folders above are made when missing. A link at `path` is written through (its
-// target gets the new text). False with a message when it cannot; the temporary file is gone then.
+// renamed over it; the folders above are made when missing. A link at `path` (a managed dotfile) is
+// written through: the file it leads to gets the new text (LinkedPath), and the link stays. False with
+// a message when it cannot; the temporary file is gone then.
 bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode, std::string* error);
 
 // Makes `folder` and the folders above it that are missing (0755). False when one cannot be made.

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/shell/thunar_actions.h"
+#include "desktop/thunar_actions.h"
 
 namespace {
 
-namespace platform = emberbox::platform;
+namespace desktop = emberbox::desktop;
 
 constexpr char kId[] = "emberbox-fuzz";
 
@@ -25,25 +25,25 @@ size_t Count(std::string_view text, std::string_view part) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string action = platform::ThunarAction(kId, "Fuzz", "d", "i", "run %F");
+  const std::string action = desktop::ThunarAction(kId, "Fuzz", "d", "i", "run %F");
   bool found = false;
   std::string error;
-  if (!platform::FindThunarAction(text, kId, &found, &error)) {
+  if (!desktop::FindThunarAction(text, kId, &found, &error)) {
     std::string out;
-    FUZZ_CHECK(!platform::PutThunarAction(text, kId, action, &out, &error));
+    FUZZ_CHECK(!desktop::PutThunarAction(text, kId, action, &out, &error));
     return 0;
   }
   std::string with, without;
-  FUZZ_CHECK(platform::PutThunarAction(text, kId, action, &with, &error));
+  FUZZ_CHECK(desktop::PutThunarAction(text, kId, action, &with, &error));
   bool now = false;
-  FUZZ_CHECK(platform::FindThunarAction(with, kId, &now, &error) && now);
+  FUZZ_CHECK(desktop::FindThunarAction(with, kId, &now, &error) && now);
   FUZZ_CHECK(found || Count(with, action) == Count(text, action) + 1);
   bool removed = false;
-  FUZZ_CHECK(platform::RemoveThunarAction(with, kId, &without, &removed, &error) && removed);
-  FUZZ_CHECK(platform::FindThunarAction(without, kId, &now, &error) && !now);
+  FUZZ_CHECK(desktop::RemoveThunarAction(with, kId, &without, &removed, &error) && removed);
+  FUZZ_CHECK(desktop::FindThunarAction(without, kId, &now, &error) && !now);
   if (!found) {
     std::string same;
-    FUZZ_CHECK(platform::RemoveThunarAction(text, kId, &same, &removed, &error) && !removed && same == text);
+    FUZZ_CHECK(desktop::RemoveThunarAction(text, kId, &same, &removed, &error) && !removed && same == text);
   }
   return 0;
 }

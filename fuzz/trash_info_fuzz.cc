@@ -10,16 +10,16 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/files/trash_info.h"
+#include "desktop/trash_info.h"
 
 namespace {
 
-namespace platform = emberbox::platform;
+namespace desktop = emberbox::desktop;
 
 void CheckInfo(std::string_view text) {
-  platform::TrashInfo info;
+  desktop::TrashInfo info;
   std::string error;
-  if (!platform::ParseTrashInfo(text, &info, &error)) {
+  if (!desktop::ParseTrashInfo(text, &info, &error)) {
     FUZZ_CHECK(!error.empty());
     return;
   }
@@ -31,12 +31,12 @@ void CheckInfo(std::string_view text) {
   const auto& d = info.deleted;
   FUZZ_CHECK(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 && d.minute < 60 &&
              d.second < 60);
-  platform::TrashInfo again;
-  FUZZ_CHECK(platform::ParseTrashInfo(text, &again, &error) && again.path == info.path);
+  desktop::TrashInfo again;
+  FUZZ_CHECK(desktop::ParseTrashInfo(text, &again, &error) && again.path == info.path);
   constexpr std::string_view kTop = "/media/top";
   for (const bool drive_trash : {false, true}) {
     std::string original;
-    const bool followed = platform::TrashOriginalPath(info.path, kTop, drive_trash, &original, &error);
+    const bool followed = desktop::TrashOriginalPath(info.path, kTop, drive_trash, &original, &error);
     FUZZ_CHECK(followed || !error.empty());
     if (!followed) {
       FUZZ_CHECK(drive_trash && info.path.front() == '/');
@@ -50,7 +50,7 @@ void CheckInfo(std::string_view text) {
 
 void CheckSizes(std::string_view text, std::string_view name) {
   bool removed = false;
-  const std::string kept = platform::RemoveDirectorySize(text, name, &removed);
+  const std::string kept = desktop::RemoveDirectorySize(text, name, &removed);
   FUZZ_CHECK(removed == (kept.size() != text.size()));
   // What is kept is the text with some of its lines left out, in order.
   size_t at = 0;
@@ -64,7 +64,7 @@ void CheckSizes(std::string_view text, std::string_view name) {
     from = end;
   }
   bool again = true;
-  FUZZ_CHECK(platform::RemoveDirectorySize(kept, name, &again) == kept && !again);
+  FUZZ_CHECK(desktop::RemoveDirectorySize(kept, name, &again) == kept && !again);
 }
 
 }  // namespace
@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const size_t cut = text.find('\n');
   if (cut != std::string_view::npos) CheckSizes(text.substr(cut + 1), text.substr(0, cut));
   std::string decoded;
-  if (platform::DecodeTrashPath(text, &decoded)) FUZZ_CHECK(decoded.find('\0') == std::string::npos);
+  if (desktop::DecodeTrashPath(text, &decoded)) FUZZ_CHECK(decoded.find('\0') == std::string::npos);
   return 0;
 }

@@ -1,6 +1,6 @@
-#include "platform/shell/desktop_menus.h"
+#include "desktop/desktop_menus.h"
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string BinDesktopEntry(std::string_view name, std::string_view comment, std
 bool HasDesktopMark(std::string_view text) { return HasLine(text, kDesktopMark); }
 bool HasScriptMark(std::string_view text) { return HasLine(text, kScriptMark); }
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

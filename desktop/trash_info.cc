@@ -1,4 +1,4 @@
-#include "platform/files/trash_info.h"
+#include "desktop/trash_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 namespace {
 
@@ -285,4 +285,4 @@ std::string RemoveDirectorySize(std::string_view text, std::string_view name, bo
   return kept;
 }
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

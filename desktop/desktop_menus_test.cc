@@ -1,8 +1,8 @@
-#include "platform/shell/desktop_menus.h"
+#include "desktop/desktop_menus.h"
 
 #include <gtest/gtest.h>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 namespace {
 
 TEST(DesktopMenusTest, ShellQuoting) {
@@ -53,4 +53,4 @@ TEST(DesktopMenusTest, TextsCarryTheirMark) {
 }
 
 }  // namespace
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

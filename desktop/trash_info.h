@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 struct TrashDate {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -58,4 +58,4 @@ bool DecodeTrashPath(std::string_view encoded, std::string* decoded);
 // encoded). Every other line is kept byte for byte; `removed` tells whether any line went.
 std::string RemoveDirectorySize(std::string_view text, std::string_view name, bool* removed);
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

@@ -1,8 +1,8 @@
-#include "platform/shell/thunar_actions.h"
+#include "desktop/thunar_actions.h"
 
 #include <vector>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 namespace {
 
@@ -291,4 +291,4 @@ bool RemoveThunarAction(std::string_view text, std::string_view unique_id, std::
   return true;
 }
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

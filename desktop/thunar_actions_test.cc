@@ -1,8 +1,8 @@
-#include "platform/shell/thunar_actions.h"
+#include "desktop/thunar_actions.h"
 
 #include <gtest/gtest.h>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 namespace {
 
 constexpr char kId[] = "emberbox-send";
@@ -120,4 +120,4 @@ TEST(ThunarActionsTest, TheActionEscapesItsText) {
 }
 
 }  // namespace
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

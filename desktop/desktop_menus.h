@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 inline constexpr char kDesktopMark[] = "X-Emberbox-Integration=true";
 inline constexpr char kScriptMark[] = "# Made by 'emberbox integrate on'; 'emberbox integrate off' removes it.";
@@ -44,4 +44,4 @@ std::string BinDesktopEntry(std::string_view name, std::string_view comment, std
 bool HasDesktopMark(std::string_view text);
 bool HasScriptMark(std::string_view text);
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 
 // An <action> element, one per line, with its text escaped for XML: it shows `name` for any file or
 // folder and runs `command` on the selection (Thunar expands %F).
@@ -36,4 +36,4 @@ bool PutThunarAction(std::string_view text, std::string_view unique_id, std::str
 bool RemoveThunarAction(std::string_view text, std::string_view unique_id, std::string* out, bool* removed,
                         std::string* error);
 
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop

@@ -1,4 +1,4 @@
-#include "platform/files/trash_info.h"
+#include "desktop/trash_info.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "testing/temp_machine.h"
 
-namespace emberbox::platform {
+namespace emberbox::desktop {
 namespace {
 
 using namespace std::literals;
@@ -174,4 +174,4 @@ TEST(TrashInfoTest, RemovesOnlyTheNamedFoldersSize) {
 }
 
 }  // namespace
-}  // namespace emberbox::platform
+}  // namespace emberbox::desktop
