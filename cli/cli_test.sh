@@ -33,23 +33,23 @@ expect "drives: C: is the home folder" 0 "Drives (automatic: C: is your home fol
 C:  fixed      ?         $HOME" -- "$emberbox" drives
 expect "drives --json: the source and each drive" 0 '"automatic" "C:" "fixed" true null' \
   -- bash -c "'$emberbox' drives --json | jq -r '[.source, .drives[0].letter, .drives[0].type, .drives[0].present, .drives[0].bin_problem] | @json' | tr -d '[]' | tr ',' ' '"
-expect "options on a fresh machine" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
+expect "options on a fresh machine" 0 '{"AutoEmptyDays":null,"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
   -- "$emberbox" options --json
 expect "reading the options made the settings key, empty" 0 "HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox" \
   -- "$emberbox" reg query "$key"
 expect "a count stored as text" 0 "" -- "$emberbox" reg set "$key" ShredCount --type sz --data 5
-expect "... is not a count" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
+expect "... is not a count" 0 '{"AutoEmptyDays":null,"InsertContext":true,"InsertSendTo":true,"ShowIndicator":false,"ShredCount":3}' \
   -- "$emberbox" options --json
 expect "passes outside 1 to 10 are refused" 2 "" -- "$emberbox" options --passes 11
 expect "... and change nothing" 0 "    ShredCount    REG_SZ    5" -- bash -c "'$emberbox' reg query '$key' ShredCount | tail -1"
-expect "applying writes all four" 0 '{"InsertContext":true,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' \
+expect "applying writes all four" 0 '{"AutoEmptyDays":null,"InsertContext":true,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' \
   -- "$emberbox" options --passes 7 --progress on --json
 expect "as DWORDs" 0 "    ShredCount    REG_DWORD    0x7" -- bash -c "'$emberbox' reg query '$key' ShredCount | tail -1"
 expect "the context-menu switch writes the handler keys" 0 "    (Default)    REG_SZ    {8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}" \
   -- bash -c "'$emberbox' options --context-menu on >/dev/null && '$emberbox' reg query 'HKCR\\Folder\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' | tail -1"
 expect "... and off removes them" 1 "" -- bash -c "'$emberbox' options --context-menu off >/dev/null && '$emberbox' reg query 'HKCR\\*\\ShellEx\\ContextMenuHandlers\\{8A0FB33B-8F21-41AD-8DBA-3978A8F13EFD}' >/dev/null 2>&1"
 expect "--send-to on while the bin is not registered: stored, and no shortcut made" 0 \
-  '{"InsertContext":false,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' -- "$emberbox" options --send-to on --json
+  '{"AutoEmptyDays":null,"InsertContext":false,"InsertSendTo":true,"ShowIndicator":true,"ShredCount":7}' -- "$emberbox" options --send-to on --json
 expect "the options window needs a display" 1 "" -- env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$emberbox" options --window
 expect "... and is no change of its own" 2 "" -- "$emberbox" options --window --passes 3
 # On a display the window opens and waits for a person (here: until the timeout ends it).
@@ -169,7 +169,7 @@ grep -q "/etc/hostname: .*lies outside every drive" "$root/stderr" && grep -q "m
 [ ! -e "$HOME/draft.txt" ] && [ "$(cat "$HOME/EMBERIZE/C1.txt")" = draft ] || { echo "FAIL send did not move draft.txt to C1.txt"; failures=$((failures + 1)); }
 expect "... with its pair" 0 "$(printf 'C:\\draft.txt\r\nC:\\EMBERIZE\\C1.txt\r')" -- cat "$HOME/EMBERIZE/info.shr"
 expect "... and the list shows it" 0 '"C:\\draft.txt"' -- bash -c "'$emberbox' list --json | grep -o '\"C:\\\\\\\\draft.txt\"'"
-expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- bash -c "'$emberbox' status --json | jq -c 'del(.drives)'"
+expect "status" 0 '{"empty":false,"items":1,"icon":null}' -- bash -c "'$emberbox' status --json | jq -c 'del(.drives, .library)'"
 
 printf 'newer' >"$HOME/draft.txt"
 expect "restore --dry-run tells and changes nothing" 0 "draft.txt: would stay in the bin: a file is in the way at C:\\draft.txt (--replace replaces it)" \

@@ -23,5 +23,7 @@ void AddRegisterCommands(CLI::App& app, int& status);
 void AddShellCommands(CLI::App& app, int& status);
 void AddIntegrateCommand(CLI::App& app, int& status);
 void AddImportTrashCommand(CLI::App& app, int& status);
+void AddAutoEmptyCommand(CLI::App& app, int& status);
+void AddCompletionCommand(CLI::App& app, int& status);
 
 }  // namespace emberbox::cli

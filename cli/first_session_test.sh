@@ -33,7 +33,7 @@ listing=$("$emberbox" list) || fail "list"
 echo "$listing"
 [ "$(echo "$listing" | wc -l)" -eq 5 ] || fail "the list has not a header and four rows"
 for name in minutes.txt budget.xls letter.doc Photos; do grep -q " $name " <<<"$listing" || fail "$name is not listed"; done
-[ "$("$emberbox" status --json | jq -c 'del(.drives)')" = '{"empty":false,"items":4,"icon":null}' ] || fail "status: $("$emberbox" status --json)"
+[ "$("$emberbox" status --json | jq -c 'del(.drives, .library)')" = '{"empty":false,"items":4,"icon":null}' ] || fail "status: $("$emberbox" status --json)"
 
 step "restore one file"
 "$emberbox" restore minutes.txt || fail "restore minutes.txt"
@@ -52,7 +52,7 @@ step "shred one"
 step "empty the bin"
 "$emberbox" empty --yes || fail "empty"
 [ "$(ls -A "$bin")" = "$(printf 'desktop.ini\ninfo.shr')" ] && [ ! -s "$bin/info.shr" ] || fail "the bin is not empty: $(ls -A "$bin")"
-[ "$("$emberbox" status --json | jq -c 'del(.drives)')" = '{"empty":true,"items":0,"icon":null}' ] || fail "status after empty"
+[ "$("$emberbox" status --json | jq -c 'del(.drives, .library)')" = '{"empty":true,"items":0,"icon":null}' ] || fail "status after empty"
 [ "$(cat "$HOME/Docs/minutes.txt")" = minutes ] || fail "emptying the bin touched a restored file"
 
 [ "$failures" -eq 0 ] && echo "The first session went as it should."

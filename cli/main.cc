@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   AddShellCommands(app, status);
   AddIntegrateCommand(app, status);
   AddImportTrashCommand(app, status);
+  AddAutoEmptyCommand(app, status);
+  AddCompletionCommand(app, status);
 
   // A mistyped command gets the nearest one suggested.
   auto is_command = [&app](const std::string& word) {

@@ -1,32 +1,55 @@
 #include "cli/module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <vector>
+#include <optional>
+
+#include "platform/com/com.h"
+#include "platform/com/guid.h"
+#include "store/class_ids.h"
+
+#ifndef EMBERBOX_MODULE_FROM_PROGRAMS
+#define EMBERBOX_MODULE_FROM_PROGRAMS "../lib/emberbox"
+#endif
 
 namespace emberbox::cli {
 
-bool LoadModule(ModuleExports* exports, std::string* error) {
+std::vector<std::string> ModuleCandidates() {
+  if (const char* chosen = std::getenv("EMBERBOX_MODULE")) return {chosen};
   std::vector<std::string> candidates;
-  if (const char* chosen = std::getenv("EMBERBOX_MODULE")) {
-    candidates.push_back(chosen);
-  } else {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      std::string folder(self, static_cast<size_t>(n));
-      folder.erase(folder.find_last_of('/'));
-      candidates.push_back(folder + "/../module/Emberbox.so");
-      candidates.push_back(folder + "/Emberbox.so");
-    }
-    candidates.push_back("Emberbox.so");
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string folder(self, static_cast<size_t>(n));
+    folder.erase(folder.find_last_of('/'));
+    candidates.push_back(folder + "/../module/Emberbox.so");
+    candidates.push_back(folder + "/" EMBERBOX_MODULE_FROM_PROGRAMS "/Emberbox.so");
+    candidates.push_back(folder + "/Emberbox.so");
   }
+  candidates.push_back("Emberbox.so");
+  return candidates;
+}
+
+std::string ModuleInUse() {
+  for (const std::string& candidate : ModuleCandidates()) {
+    char full[PATH_MAX];
+    struct stat st {};
+    if (candidate.find('/') != std::string::npos && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        realpath(candidate.c_str(), full)) {
+      return full;
+    }
+  }
+  return "";
+}
+
+bool LoadModule(ModuleExports* exports, std::string* error) {
   void* module = nullptr;
   std::string reasons;
-  for (const std::string& candidate : candidates) {
+  for (const std::string& candidate : ModuleCandidates()) {
     module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module) break;
     reasons += std::string("\n  ") + dlerror();
@@ -53,6 +76,11 @@ bool LoadModule(ModuleExports* exports, std::string* error) {
     exports->path = realpath(info.dli_fname, full) ? full : info.dli_fname;
   }
   return true;  // the library stays loaded for the life of the program
+}
+
+bool FindRegisteredModule(RegisteredModule* registered) {
+  const std::optional<GUID> bin = platform::GuidFromString(kEmberboxFolderClsid);
+  return bin && SUCCEEDED(platform::GetInprocServer(*bin, &registered->value, &registered->host));
 }
 
 void LoadModuleForIcon() {

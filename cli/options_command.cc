@@ -11,9 +11,11 @@
 #include "cli/command.h"
 #include "cli/module.h"
 #include "cli/options_window.h"
+#include "desktop/auto_empty.h"
 #include "platform/com/com.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry.h"
+#include "settings/auto_empty_record.h"
 #include "settings/settings.h"
 
 namespace emberbox::cli {
@@ -34,12 +36,22 @@ bool IsOn(const std::string& value) { return platform::EqualsIgnoreCase(value, "
 
 const char* OnOff(bool value) { return value ? "on" : "off"; }
 
+// The days after which the bin empties itself, as its units say (0: it does not); the settings'
+// record of them is brought up to date for the options windows.
+int AutoEmptyDays() {
+  const desktop::AutoEmptyState state = desktop::ReadAutoEmpty(desktop::UserAutoEmptyUnits());
+  desktop::RecordAutoEmpty(state);
+  return state.kind == desktop::AutoEmptyState::Kind::kOn ? state.days : 0;
+}
+
 void Print(const settings::Options& options, bool json) {
+  const int auto_empty = AutoEmptyDays();
   if (json) {
     nlohmann::json out = {{"ShredCount", options.shred_count},
                           {"ShowIndicator", options.show_indicator},
                           {"InsertContext", options.insert_context},
-                          {"InsertSendTo", options.insert_send_to}};
+                          {"InsertSendTo", options.insert_send_to},
+                          {"AutoEmptyDays", auto_empty ? nlohmann::json(auto_empty) : nlohmann::json()}};
     std::cout << out.dump() << "\n";
     return;
   }
@@ -52,6 +64,12 @@ void Print(const settings::Options& options, bool json) {
   std::printf("InsertContext  %-4s \"Send to Emberbox\" on the context menu of files and folders\n",
               OnOff(options.insert_context));
   std::printf("InsertSendTo   %-4s Emberbox in the Send To menu\n", OnOff(options.insert_send_to));
+  if (auto_empty) {
+    std::printf("AutoEmpty      %-4d every day, shred what has been in the bin longer than %d days (see autoempty)\n",
+                auto_empty, auto_empty);
+  } else {
+    std::printf("AutoEmpty      off  the bin does not empty itself (see autoempty)\n");
+  }
 }
 
 settings::Options Read() {
@@ -102,6 +120,7 @@ int ShowWindow(bool json) {
     std::cerr << "emberbox: " << error << "\n";
     return kExitFailure;
   }
+  AutoEmptyDays();  // the window shows the record
   const int result = ShowOptionsWindow(module, &error);
   if (result == 0) {
     std::cerr << "emberbox: cannot open the options window: " << error << "\n"
@@ -116,7 +135,7 @@ int ShowWindow(bool json) {
 }  // namespace
 
 void AddOptionsCommand(CLI::App& app, int& status) {
-  auto* cmd = app.add_subcommand("options", "Show or change the bin's four options");
+  auto* cmd = app.add_subcommand("options", "Show or change the bin's four options, and show whether it empties itself");
   auto arguments = std::make_shared<OptionsArguments>();
   cmd->add_flag("--json", arguments->json, "Print the options as one JSON object");
   auto* window = cmd->add_flag("--window", arguments->window,
@@ -149,7 +168,9 @@ void AddOptionsCommand(CLI::App& app, int& status) {
       "--send-to on stores the option and makes no shortcut.\n"
       "A pass count stored outside 1 to 10 is written back as 1 or 10 unless --passes is given. The\n"
       "options live in the registry\n"
-      "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').");
+      "under HKEY_CURRENT_USER\\SOFTWARE\\vantrel\\Tunewright\\Emberbox (see 'emberbox reg').\n"
+      "AutoEmpty (AutoEmptyDays in --json, null when off) tells whether the bin empties itself every day\n"
+      "of what has been in it longer than so many days; 'emberbox autoempty' changes it.");
   cmd->callback([&status, arguments] {
     if (arguments->window) {
       status = ShowWindow(arguments->json);

@@ -19,6 +19,8 @@ int Run(bool register_server) {
     return kExitFailure;
   }
   const char* name = register_server ? "DllRegisterServer" : "DllUnregisterServer";
+  RegisteredModule before;
+  const bool was_registered = FindRegisteredModule(&before);
   CoInitialize(nullptr);
   const HRESULT hr = register_server ? module.DllRegisterServer() : module.DllUnregisterServer();
   CoUninitialize();
@@ -28,6 +30,11 @@ int Run(bool register_server) {
     return kExitFailure;
   }
   std::cout << name << " in " << module.path << " succeeded.\n";
+  // A registration of another library is replaced: the one of a removed build tree or an older install.
+  if (register_server && was_registered && before.host != module.path) {
+    std::cout << "It replaces the registration of " << before.value
+              << (before.host.empty() ? ", which no longer exists.\n" : ".\n");
+  }
   return kExitOk;
 }
 
@@ -41,7 +48,9 @@ void AddRegisterCommands(CLI::App& app, int& status) {
       "Writes the library's classes and type library into the registry (HKCR\\CLSID, HKCR\\TypeLib), puts\n"
       "the bin on the desktop (HKLM\\...\\Explorer\\Desktop\\Namespace) with its icons, installs \"Send to\n"
       "Emberbox\" on the context menu of files and folders and Emberbox.lnk in the Send To folder, whatever\n"
-      "the options say, and brings the bin icon up to date. Registering again rewrites the same values.\n"
+      "the options say, and brings the bin icon up to date. Registering again rewrites the same values,\n"
+      "now naming this program's library: a registration of a library that was moved or removed (a build\n"
+      "tree deleted, a package installed elsewhere) is repaired, and 'emberbox status' shows which is in use.\n"
       "Sending, listing, restoring and shredding from the command line need no registration.");
   add->callback([&status] { status = Run(true); });
 

@@ -21,10 +21,12 @@ check() { if eval "$2"; then echo "ok   $1"; else fail "$1"; fi; }
 
 check "before: the bin is not registered" \
   "'$emberbox' status | grep -qx 'Icon: (the bin is not registered with the shell)'"
+check "... and status names the library register would register" \
+  "'$emberbox' status | grep -qxF \"Library: none registered ('emberbox register' registers $module)\""
 out=$("$emberbox" register) || fail "register: status $?"
 check "register says what it called" "[ \"\$out\" = 'DllRegisterServer in $module succeeded.' ]"
 check "status names the icon the shell shows" \
-  "[ \"\$('$emberbox' status --json | jq -c 'del(.drives)')\" = '{\"empty\":true,\"items\":0,\"icon\":\"$module,-101\"}' ]"
+  "[ \"\$('$emberbox' status --json | jq -c 'del(.drives)')\" = '{\"empty\":true,\"items\":0,\"icon\":\"$module,-101\",\"library\":{\"registered\":\"$module\",\"exists\":true,\"in_use\":\"$module\"}}' ]"
 check "the Send To folder of the fresh machine holds Emberbox.lnk" "[ -s '$machine/SendTo/Emberbox.lnk' ]"
 check "the user's Shell Folders name it" \
   "'$emberbox' reg query 'HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders' SendTo | grep -q 'C:\\\\.local\\\\share\\\\emberbox\\\\SendTo'"
@@ -33,6 +35,18 @@ check "the bin is on the desktop" \
 check "its icons" "'$emberbox' reg query 'HKCR\\CLSID\\$S\\DefaultIcon' FULL | grep -q '$module,-102'"
 check "the context-menu entry of files" \
   "'$emberbox' reg query 'HKCR\\*\\ShellEx\\ContextMenuHandlers\\$F' | grep -q 'REG_SZ    $F'"
+
+# A registration whose library is gone (a build tree removed, a package installed elsewhere) is told,
+# and registering again repairs it.
+"$emberbox" reg set "HKCR\\CLSID\\$S\\InprocServer32" "" --data /gone/build/module/Emberbox.so
+check "status says the library registered no longer exists" \
+  "'$emberbox' status | grep -qxF \"Library: /gone/build/module/Emberbox.so, which no longer exists ('emberbox register' registers $module)\" &&
+   [ \"\$('$emberbox' status --json | jq -c '.library | [.registered, .exists]')\" = '[\"/gone/build/module/Emberbox.so\",false]' ]"
+out=$("$emberbox" register) || fail "register again: status $?"
+check "register again repairs it, and says so" \
+  "[ \"\$out\" = 'DllRegisterServer in $module succeeded.
+It replaces the registration of /gone/build/module/Emberbox.so, which no longer exists.' ] &&
+   '$emberbox' status | grep -qxF 'Library: $module'"
 
 # The options' Send To switch, now that there is a bin to point at.
 "$emberbox" options --send-to off >/dev/null || fail "options --send-to off"

@@ -209,22 +209,48 @@ void AddSendCommands(CLI::App& app, int& status) {
     status = kExitOk;
   });
 
-  auto* state = app.add_subcommand("status", "Say whether the bin is empty or full");
+  auto* state = app.add_subcommand("status", "Say whether the bin is empty or full, and which library the shell has registered");
   auto json = std::make_shared<bool>(false);
-  state->add_flag("--json", *json, "Print one JSON object: empty, items, icon, drives (what shredding guarantees on each)");
-  state->footer("Example: emberbox status");
+  state->add_flag("--json", *json,
+                  "Print one JSON object: empty, items, icon, library (registered, exists, in_use), drives (what "
+                  "shredding guarantees on each)");
+  state->footer(
+      "Example: emberbox status\n\n"
+      "The library line names the Emberbox.so the shell has registered and says whether it still exists;\n"
+      "'emberbox register' registers the one this program uses (in_use in --json) in its place.");
   state->callback([&status, json] {
     size_t items = view::CountBinRows();
     bool empty = restore::IsBinEmpty();
     std::string icon = RegisteredIcon();
+    RegisteredModule registered;
+    const bool is_registered = FindRegisteredModule(&registered);
+    const std::string in_use = ModuleInUse();
     if (*json) {
       platform::ShredAssessor assessor;
-      nlohmann::ordered_json out = {{"empty", empty}, {"items", items}, {"icon", icon.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(icon)},
-                                    {"drives", DrivesAssuranceJson(assessor)}};
+      auto text_or_null = [](bool known, const std::string& text) {
+        return known ? nlohmann::ordered_json(text) : nlohmann::ordered_json();
+      };
+      nlohmann::ordered_json library = {{"registered", text_or_null(is_registered, registered.value)},
+                                        {"exists", is_registered && !registered.host.empty()},
+                                        {"in_use", text_or_null(!in_use.empty(), in_use)}};
+      nlohmann::ordered_json out = {{"empty", empty}, {"items", items}, {"icon", text_or_null(!icon.empty(), icon)},
+                                    {"library", library}, {"drives", DrivesAssuranceJson(assessor)}};
       std::cout << out.dump() << "\n";
     } else {
       std::cout << "The bin is " << (empty ? "empty" : "full") << ": " << items << " item(s) listed.\n"
-                << "Icon: " << (icon.empty() ? "(the bin is not registered with the shell)" : icon) << "\n";
+                << "Icon: " << (icon.empty() ? "(the bin is not registered with the shell)" : icon) << "\n"
+                << "Library: ";
+      if (!is_registered) {
+        std::cout << "none registered";
+      } else if (registered.host.empty()) {
+        std::cout << registered.value << ", which no longer exists";
+      } else {
+        std::cout << registered.value;
+      }
+      if (!in_use.empty() && (!is_registered || registered.host != in_use)) {
+        std::cout << " ('emberbox register' registers " << in_use << ")";
+      }
+      std::cout << "\n";
     }
     status = kExitOk;
   });

@@ -15,7 +15,9 @@
 #include "settings/settings.h"
 #include "shred/shred_all.h"
 #include "shred/shred_run.h"
+#include "platform/files/file_time.h"
 #include "store/bin_folders.h"
+#include "store/deletion_age.h"
 #include "view/bin_rows.h"
 #include "cli/terminal.h"
 
@@ -56,6 +58,7 @@ struct EmptyArguments {
   bool keep = false;
   bool progress = false, no_progress = false;
   bool verify = false;
+  std::optional<int> older_than;  // days
 };
 
 int Empty(const EmptyArguments& a) {
@@ -66,6 +69,15 @@ int Empty(const EmptyArguments& a) {
   if (entries.empty()) {
     std::cerr << "The bin is empty.\n";
     return kExitOk;
+  }
+  if (a.older_than) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    entries = store::BinEntriesDeletedBefore(*a.older_than, now);
+    if (entries.empty()) {
+      std::cerr << "Nothing in the bin has been there longer than " << *a.older_than << " day(s).\n";
+      return kExitOk;
+    }
   }
   // Without any option the settings decide; with one, a whole options record is passed, the rest of
   // it from the settings and the run's own defaults. The settings are only looked at here: until the
@@ -79,13 +91,14 @@ int Empty(const EmptyArguments& a) {
                                    static_cast<std::uint8_t>(a.fill ? *a.fill : 0),
                                    static_cast<std::uint8_t>(a.progress ? 1 : a.no_progress ? 0 : stored.show_progress)};
   }
-  if (a.verify) {
-    // The export has no read-back: a verified run is the export's run made in this process, and its
-    // report tells what the read-backs and discards achieved.
-    const shred::ShredRunExtras extras{shred::VerifyPasses::kLastPass};
+  if (a.verify || a.older_than) {
+    // The export has neither read-backs nor a choice of items: such a run is the export's run made in
+    // this process, over the items chosen, and its report tells what the read-backs and discards
+    // achieved.
+    const shred::ShredRunExtras extras{a.verify ? shred::VerifyPasses::kLastPass : shred::VerifyPasses::kNo};
     shred::ShredReport report;
     LoadModuleForIcon();
-    shred::ShredAllItems(options ? &*options : nullptr, &extras, &report);
+    shred::ShredItems(entries, true, options ? &*options : nullptr, &report, &extras);
     ReportAssurance(report);
   } else {
     // As the host suite does it: through the module's export.
@@ -137,11 +150,22 @@ void AddShredCommands(CLI::App& app, int& status) {
   empty->add_flag("--verify", e->verify,
                   "Read each file's last pass back from the device and compare it before deleting; a file "
                   "that differs keeps its item in the bin");
+  empty->add_option("--older-than", e->older_than,
+                    "Shred only the items deleted more than DAYS days ago (a folder: since its move into the bin)")
+      ->check(CLI::Range(1, store::kMaxAgeDays))
+      ->type_name("DAYS");
   empty->footer(
-      "Example: emberbox empty --yes --passes 3\n\n"
+      "Examples:\n"
+      "  emberbox empty --yes --passes 3\n"
+      "  emberbox empty --older-than 30     what has been in the bin longer than 30 days\n\n"
       "Everything in every bin folder is shredded, also what no index lists: each file is overwritten,\n"
       "cut to length 0, re-dated and deleted; then the folders go. Without a terminal and without\n"
       "--yes the question is answered No and nothing happens.\n\n"
+      "--older-than DAYS shreds only the items deleted more than DAYS times 24 hours ago, with the same\n"
+      "question, passes, progress and report. A file is dated by its Date Deleted in 'emberbox list'.\n"
+      "A folder has no date there: it is dated by its own change time, which its move into the bin\n"
+      "set (a folder's last-write time is often far older than its deletion and is not used).\n"
+      "'emberbox autoempty on DAYS' runs this every day.\n\n"
       "Before the question, the items whose overwriting cannot be guaranteed to destroy the old data\n"
       "(copy-on-write file systems, reflinks, solid-state and thin devices...) are counted, one line per\n"
       "reason. On a device that takes discards, each file's blocks are discarded before it is deleted.");

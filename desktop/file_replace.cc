@@ -14,8 +14,6 @@
 
 namespace emberbox::desktop {
 
-namespace {
-
 bool MakeFolders(const std::string& folder) {
   for (size_t at = 1; at <= folder.size(); ++at) {
     if (at == folder.size() || folder[at] == '/') {
@@ -25,8 +23,6 @@ bool MakeFolders(const std::string& folder) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ReplaceFile(const std::string& given, const std::string& text, mode_t mode, std::string* error) {
   std::string path = given;

@@ -15,6 +15,9 @@ namespace emberbox::desktop {
 // target gets the new text). False with a message when it cannot; the temporary file is gone then.
 bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode, std::string* error);
 
+// Makes `folder` and the folders above it that are missing (0755). False when one cannot be made.
+bool MakeFolders(const std::string& folder);
+
 // The text of the file at `path`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* text);
 

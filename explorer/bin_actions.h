@@ -11,9 +11,9 @@ namespace emberbox::explorer {
 // True when the bin's class is registered with the shell.
 bool IsModuleRegistered();
 
-// Registers the library with the shell (its DllRegisterServer) when it is not registered yet. Returns
-// what to tell the person once: "" when it was registered already; a message when it was registered
-// now or could not be.
+// Registers the library with the shell (its DllRegisterServer) when it is not registered yet, or when
+// the library registered no longer exists. Returns what to tell the person once: "" when a library
+// that exists was registered already; a message when it was registered now or could not be.
 std::string RegisterModuleOnFirstStart();
 
 }  // namespace emberbox::explorer

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "desktop/auto_empty.h"
 #include "explorer/browser_window.h"
 #include "explorer/desktop_window.h"
 #include "explorer/item_sources.h"
@@ -111,6 +112,9 @@ bool ShowContextMenu(QWidget& owner, const Selection& selection, QPoint where) {
 void ShowProperties(const ShellItem& item) {
   ShellThread thread;
   LPITEMIDLIST bin = IsBin(item) ? store::FindBinItemID() : nullptr;
+  // The bin's options page shows whether it empties itself as the settings record it: the record is
+  // brought up to the user's units first, which may have been changed by hand.
+  if (bin) desktop::RecordAutoEmpty(desktop::ReadAutoEmpty(desktop::UserAutoEmptyUnits()));
   std::vector<HPROPSHEETPAGE> pages;
   std::vector<IShellPropSheetExt*> handlers;  // alive while their pages show
   if (bin) {

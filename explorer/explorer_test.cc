@@ -53,7 +53,10 @@
 #include "restore/confirm_replace.h"
 #include "restore/drag_interface.h"
 #include "restore/drag_tidy.h"
+#include "platform/com/com_object.h"
+#include "platform/registry/registry.h"
 #include "settings/settings.h"
+#include "store/class_ids.h"
 #include "store/bin_folders.h"
 #include "shred/progress_form.h"
 #include "shred/shred_run.h"
@@ -328,6 +331,16 @@ TEST_F(ExplorerTest, MyComputerFollowsMountsAndAWindowOnADriveThatGoesGivesWay) 
   EXPECT_TRUE(SpinUntil([&] { path.clear(); return !listed(); })) << "the unmounted disk stays in My Computer";
   EXPECT_TRUE(SpinUntil([&] { return window.location().kind == BrowserWindow::Location::Kind::kMyComputer; }));
   setenv("HOME", home.c_str(), 1);
+TEST_F(ExplorerTest, AStartRepairsARegistrationWhoseLibraryIsGone) {
+  ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
+  const std::string server = std::string("CLSID\\") + kEmberboxFolderClsid + "\\InprocServer32";
+  const std::string in_use = platform::ReadStringValue(HKEY_CLASSES_ROOT, server);
+  // The build tree it named was removed.
+  ASSERT_TRUE(platform::CreateRegKey(HKEY_CLASSES_ROOT, server, "", "/gone/build/module/Emberbox.so"));
+  const std::string said = RegisterModuleOnFirstStart();
+  EXPECT_NE(said.find("/gone/build/module/Emberbox.so, no longer exists"), std::string::npos) << said;
+  EXPECT_EQ(platform::ReadStringValue(HKEY_CLASSES_ROOT, server), in_use);
+  EXPECT_EQ(RegisterModuleOnFirstStart(), "");
 }
 
 TEST_F(ExplorerTest, TheBinIconFillsWhenAnotherProcessSendsAFile) {

@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils libxml2-utils trash-cli
   qt6-base-dev qt6-svg-dev libgl-dev adwaita-icon-theme xvfb xdotool xauth x11-utils trayer
   btrfs-progs jq
+  dpkg-dev lintian appstream systemd zsh fish
 )
 
 missing=()

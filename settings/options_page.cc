@@ -6,6 +6,7 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
+#include "settings/auto_empty_record.h"
 #include "settings/settings.h"
 
 namespace emberbox::settings {
@@ -44,9 +45,11 @@ constexpr platform::ui::ControlLayout kPageControls[] = {
      {.id = kInsertContextId}},
     {kCheckBox, "Check1051", Units(6, 182, 192, 10), "Add Emberbox option under \"Send To...\" context menu",
      {.id = kInsertSendToId}},
+    // Whether the bin empties itself: shown here, changed by 'emberbox autoempty'.
+    {kLabel, "Label1060", Units(7, 198, 210, 16), "", {.auto_size = false, .id = kAutoEmptyId}},
 };
 
-constexpr platform::ui::FormLayout kPageLayout{"EmberboxOptionsPage", "General", 225 * 3 / 2, 201 * 13 / 8,
+constexpr platform::ui::FormLayout kPageLayout{"EmberboxOptionsPage", "General", 225 * 3 / 2, 217 * 13 / 8,
                                                kPageControls};
 EMBERBOX_DIALOG_RESOURCE(2000, kPageLayout);
 
@@ -78,6 +81,8 @@ void OpenPage(HWND page) {
   SendDlgItemMessageA(page, kPassesTrackbarId, TBM_SETRANGE, TRUE, MAKELPARAM(kMinPasses, kMaxPasses));
   SetStatusLine(page, options.shred_count);
   last_shown_count = options.shred_count;
+  const std::string auto_empty = AutoEmptyLine(ReadAutoEmptyDays());
+  SendDlgItemMessageA(page, kAutoEmptyId, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(auto_empty.c_str()));
 }
 
 void FollowTrackbar(HWND page) {

@@ -25,6 +25,7 @@ inline constexpr int kPassesStatusId = 1003;
 inline constexpr int kShowIndicatorId = 1004;
 inline constexpr int kInsertContextId = 1050;
 inline constexpr int kInsertSendToId = 1051;
+inline constexpr int kAutoEmptyId = 1060;  // the line that tells whether the bin empties itself
 
 class TEmberboxProp : public platform::Implements<platform::TComObject, IShellPropSheetExt, IShellExtInit> {
  public:

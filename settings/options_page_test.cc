@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_folders.h"
 #include "platform/ui/property_sheet.h"
+#include "settings/auto_empty_record.h"
 #include "settings/integration_switches.h"
 #include "settings/settings.h"
 #include "store/class_ids.h"
@@ -110,10 +111,15 @@ TEST_F(OptionsPageTest, OpensOnTheStoredOptionsWithTheTrackbarWithinItsRange) {
   struct Case {
     LONG stored;
     int position;
-  } cases[] = {{25, 10}, {0, 1}, {7, 7}};
+    LONG auto_empty_days;  // recorded by 'emberbox autoempty'
+    const char* auto_empty_line;
+  } cases[] = {{25, 10, 0, "Empties itself: off"},
+               {0, 1, 14, "Empties itself: every day, what has been in the bin longer than 14 days is shredded"},
+               {7, 7, 0, "Empties itself: off"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     Store({c.stored, true, false, true});
+    ASSERT_EQ(WriteAutoEmptyDays(c.auto_empty_days), ERROR_SUCCESS);
     ShowSheet(1, [&](Form& sheet) {
       EXPECT_EQ(sheet.caption(), "Emberbox Properties");
       EXPECT_EQ(sheet["Page1"].caption(), "General");
@@ -125,6 +131,7 @@ TEST_F(OptionsPageTest, OpensOnTheStoredOptionsWithTheTrackbarWithinItsRange) {
       EXPECT_TRUE(sheet["Check1004"].checked());
       EXPECT_FALSE(sheet["Check1050"].checked());
       EXPECT_TRUE(sheet["Check1051"].checked());
+      EXPECT_EQ(sheet["Label1060"].caption().rfind(c.auto_empty_line, 0), 0u) << sheet["Label1060"].caption();
       EXPECT_FALSE(sheet["BApply"].enabled());
       // The trackbar's next notification brings the line to its position; a stored count outside the
       // range thereby marks the page changed.

@@ -5,6 +5,7 @@
 
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
+#include "settings/auto_empty_record.h"
 #include "settings/settings.h"
 
 namespace emberbox::settings {
@@ -74,11 +75,13 @@ constexpr ControlLayout kEmberboxControls[] = {
     {kCheckBox, "CBShow", {8, 248, 320, 17}, "Show progress indicator while emberizing"},
     {kCheckBox, "CBContext", {8, 270, 320, 17}, "Add \"Send to Emberbox\" option to right-click context menus"},
     {kCheckBox, "CBSendTo", {8, 292, 320, 17}, "Add Emberbox option under \"Send To...\" context menu"},
+    // Whether the bin empties itself: shown here, changed by 'emberbox autoempty'.
+    {kLabel, "LAutoEmpty", {10, 318, 320, 26}, "", {.auto_size = false}},
 };
 
 constexpr ControlLayout kPages[] = {
-    {kTabSheet, "TSGeneral", {0, 0, 338, 322}, "General", {}, kGeneralControls},
-    {kTabSheet, "TSEmberbox", {0, 0, 338, 322}, "General", {}, kEmberboxControls},
+    {kTabSheet, "TSGeneral", {0, 0, 338, 350}, "General", {}, kGeneralControls},
+    {kTabSheet, "TSEmberbox", {0, 0, 338, 350}, "General", {}, kEmberboxControls},
 };
 
 constexpr ControlLayout kButtons[] = {
@@ -88,11 +91,11 @@ constexpr ControlLayout kButtons[] = {
 };
 
 constexpr ControlLayout kControls[] = {
-    {kPageControl, "PC", {8, 6, 346, 350}, "", {}, kPages},
-    {kPanel, "Panel1", {0, 363, 362, 34}, "", {}, kButtons},
+    {kPageControl, "PC", {8, 6, 346, 378}, "", {}, kPages},
+    {kPanel, "Panel1", {0, 391, 362, 34}, "", {}, kButtons},
 };
 
-constexpr platform::ui::FormLayout kLayout{"TFMProps", "Properties", 362, 397, kControls};
+constexpr platform::ui::FormLayout kLayout{"TFMProps", "Properties", 362, 425, kControls};
 
 }  // namespace
 
@@ -152,6 +155,7 @@ void TFMProps::PCChange() {
   if (TBar.position() != before) TBarChange();
   // The stored count, which may lie outside the slider's range, until the slider moves.
   LTimes.SetCaption(PassCountStatusLine(options.shred_count));
+  (*this)["LAutoEmpty"].SetCaption(AutoEmptyLine(ReadAutoEmptyDays()));
 }
 
 void TFMProps::TBarChange() {

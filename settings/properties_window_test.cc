@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_desktop.h"
 #include "platform/shell/shell_folders.h"
+#include "settings/auto_empty_record.h"
 #include "settings/settings.h"
 #include "store/class_ids.h"
 #include "testing/scripted_ui.h"
@@ -68,15 +69,19 @@ TEST_F(PropertiesWindowTest, OpensOnTheOptionsAsStoredWithApplyDisabled) {
     int slider;
     const char* status_count;
     Options shown;
+    LONG auto_empty_days;  // recorded by 'emberbox autoempty'
+    const char* auto_empty_line;
   } cases[] = {
-      {"no settings key", false, {}, 3, "3", kEditorDefaults},
-      {"a count of 25", true, {25, true, false, false}, 10, "25", {10, true, false, false}},
-      {"a count of 0", true, {0, false, true, false}, 1, "0", {1, false, true, false}},
+      {"no settings key", false, {}, 3, "3", kEditorDefaults, 0, "Empties itself: off ('emberbox autoempty on DAYS' switches it on)"},
+      {"a count of 25", true, {25, true, false, false}, 10, "25", {10, true, false, false}, 30,
+       "Empties itself: every day, what has been in the bin longer than 30 days is shredded"},
+      {"a count of 0", true, {0, false, true, false}, 1, "0", {1, false, true, false}, 0, "Empties itself: off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\vantrel\\Tunewright\\Emberbox");
     if (c.store) Store(c.stored);
+    ASSERT_EQ(WriteAutoEmptyDays(c.auto_empty_days), ERROR_SUCCESS);
     const int result = Show([&](Form& form) {
       auto& window = static_cast<TFMProps&>(form);
       EXPECT_EQ(window.caption(), "Properties: Emberbox");
@@ -88,6 +93,7 @@ TEST_F(PropertiesWindowTest, OpensOnTheOptionsAsStoredWithApplyDisabled) {
       EXPECT_EQ(window.CBShow.checked(), c.shown.show_indicator);
       EXPECT_EQ(window.CBContext.checked(), c.shown.insert_context);
       EXPECT_EQ(window.CBSendTo.checked(), c.shown.insert_send_to);
+      EXPECT_EQ(window["LAutoEmpty"].caption().rfind(c.auto_empty_line, 0), 0u) << window["LAutoEmpty"].caption();
       window.TBar.Slide(window.TBar.position());  // the slider speaks: the line follows it
       EXPECT_EQ(window.LTimes.caption(), PassCountStatusLine(c.slider));
       EXPECT_TRUE(window.BApply.enabled());

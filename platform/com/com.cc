@@ -1,6 +1,7 @@
 #include "platform/com/com.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -76,6 +77,11 @@ HRESULT FindServer(REFCLSID clsid, std::string* value) {
   if (data.empty()) return REGDB_E_CLASSNOTREG;
   *value = data;
   return S_OK;
+}
+
+bool HostFileExists(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 HRESULT LoadServer(const std::string& value, Server* server) {
@@ -200,6 +206,15 @@ void RegisterPlatformClass(REFCLSID clsid, DllGetClassObjectFunction get_class_o
   Servers& servers = TheServers();
   std::lock_guard lock(servers.mutex);
   servers.platform_classes.emplace_back(clsid, get_class_object);
+}
+
+HRESULT GetInprocServer(REFCLSID clsid, std::string* value, std::string* host) {
+  host->clear();
+  const HRESULT hr = FindServer(clsid, value);
+  if (FAILED(hr)) return hr;
+  std::string found;
+  if (ServerHostPath(*value, &found) && HostFileExists(found)) *host = found;
+  return S_OK;
 }
 
 std::string HresultMessage(HRESULT hr) {

@@ -133,6 +133,11 @@ int LoadedComServerCount();
 // `get_class_object` before looking in the registry.
 void RegisterPlatformClass(REFCLSID clsid, DllGetClassObjectFunction get_class_object);
 
+// The in-process server registered for `clsid`: the default value of its InprocServer32 key as written
+// (`value`), and the host file it names when that file exists (`host`, else ""). S_OK when a server is
+// registered, whether or not its file is there; REGDB_E_CLASSNOTREG when none is.
+HRESULT GetInprocServer(REFCLSID clsid, std::string* value, std::string* host);
+
 // The system's message for an HRESULT, with its code: "Unspecified error. (0x80004005)". A Win32
 // error wrapped in an HRESULT gets that error's message.
 std::string HresultMessage(HRESULT hr);
