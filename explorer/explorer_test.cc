@@ -331,6 +331,8 @@ TEST_F(ExplorerTest, MyComputerFollowsMountsAndAWindowOnADriveThatGoesGivesWay) 
   EXPECT_TRUE(SpinUntil([&] { path.clear(); return !listed(); })) << "the unmounted disk stays in My Computer";
   EXPECT_TRUE(SpinUntil([&] { return window.location().kind == BrowserWindow::Location::Kind::kMyComputer; }));
   setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(ExplorerTest, AStartRepairsARegistrationWhoseLibraryIsGone) {
   ASSERT_FALSE(RegisterModuleOnFirstStart().empty());
   const std::string server = std::string("CLSID\\") + kEmberboxFolderClsid + "\\InprocServer32";
