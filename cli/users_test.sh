@@ -6,6 +6,7 @@
 # Needs root (to add the users and mount the images); skipped (77) where that cannot be done.
 set -uo pipefail
 emberbox=$(readlink -f "$1")
+unset EMBERBOX_DRIVES EMBERBOX_TEST_SYSROOT  # the machine's own table, from its real mounts
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "adding users and mounting file systems needs root"
 for tool in useradd userdel setpriv mkfs.ext4 mount umount jq; do
