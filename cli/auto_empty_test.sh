@@ -8,6 +8,8 @@ root=$(mktemp -d)
 trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
 export HOME=$root/home EMBERBOX_HOME=$root/machine XDG_CONFIG_HOME=$root/config XDG_RUNTIME_DIR=$root/runtime
 unset EMBERBOX_DRIVES XDG_DATA_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME/Docs" "$root/outside" "$XDG_RUNTIME_DIR"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }

@@ -6,6 +6,7 @@
 # Needs root (to add the users and mount the images); skipped (77) where that cannot be done.
 set -uo pipefail
 emberbox=$(readlink -f "$1")
+unset EMBERBOX_DRIVES EMBERBOX_TEST_SYSROOT  # the machine's own table, from its real mounts
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "adding users and mounting file systems needs root"
 for tool in useradd userdel setpriv mkfs.ext4 mount umount jq; do
@@ -39,6 +40,14 @@ module=$(dirname "$emberbox")/../module/Emberbox.so
 cp "$module" "$root/bin/Emberbox.so" || skip "Emberbox.so is not found"
 chmod -R a+rX "$root/bin"
 emberbox=$root/bin/emberbox
+# Under the sanitizers (scripts/sanitize.sh), the users' runs report to a folder they can write; leaks
+# are left to the other tests (LeakSanitizer's thread stopping may not be allowed to them).
+sanitizers=()
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  mkdir -m 1777 "$root/sanitizer"
+  sanitizers+=("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0:log_path=$root/sanitizer/asan")
+fi
+[ -n "${UBSAN_OPTIONS:-}" ] && sanitizers+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
 
 # image NAME OWNER_UID:GID MODE: an ext4 image whose root has that owner and mode.
 image() {
@@ -61,9 +70,9 @@ chmod 750 "/media/$alice" && chown "root:$alice" "/media/$alice"
 
 # as_alice/as_bob COMMAND...: runs the command as that user, with their own home and machine.
 as_alice() { (cd "$root" && timeout 60 setpriv --reuid="$alice" --regid="$alice" --init-groups \
-  env -i HOME="$root/alice" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "$@"); }
+  env -i HOME="$root/alice" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "${sanitizers[@]}" "$@"); }
 as_bob() { (cd "$root" && timeout 60 setpriv --reuid="$bob" --regid="$bob" --init-groups \
-  env -i HOME="$root/bob" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "$@"); }
+  env -i HOME="$root/bob" PATH=/usr/bin:/bin LANG=C.UTF-8 LD_LIBRARY_PATH="$root/bin" EMBERBOX_MODULE="$root/bin/Emberbox.so" "${sanitizers[@]}" "$@"); }
 
 failures=0
 check() {
@@ -140,5 +149,10 @@ mount_image disk "$root/disk-again"
 check "mounted again, it has its old letter" "[ \"\$(letter alice '$root/disk-again')\" = '$d' ]"
 check "... and its bin with alice's items" "as_alice '$emberbox' list | grep -q secret.txt"
 
+if [ -d "$root/sanitizer" ] && [ -n "$(ls "$root/sanitizer")" ]; then
+  cat "$root/sanitizer"/*
+  echo "FAIL a sanitizer reported"
+  failures=$((failures + 1))
+fi
 [ "$failures" = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all passed"

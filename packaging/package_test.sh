@@ -108,6 +108,8 @@ bash -c "source '$u/share/bash-completion/completions/emberbox' && complete -p e
 step "run the unpacked emberbox on a fresh machine, from elsewhere"
 export HOME=$root/home XDG_RUNTIME_DIR=$root/runtime
 unset EMBERBOX_HOME EMBERBOX_DRIVES EMBERBOX_MODULE XDG_DATA_HOME XDG_CONFIG_HOME
+# The machine's own mounts stay out of the test: a kernel without mounts (only C:, the home).
+export EMBERBOX_TEST_SYSROOT=${TMPDIR:-/tmp}/emberbox-no-mounts-$$
 mkdir -p "$HOME/Docs" "$root/elsewhere" "$XDG_RUNTIME_DIR"
 printf 'minutes' >"$HOME/Docs/minutes.txt"
 printf 'budget' >"$HOME/Docs/budget.xls"

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/fault_injection.h"
+
 namespace emberbox::platform {
 
 namespace {
@@ -51,6 +53,7 @@ bool WriteList(const std::string& folder, const std::string& text, const struct 
   const std::string path = Join(folder, kHiddenListName);
   if (text.empty()) return unlink(path.c_str()) == 0 || errno == ENOENT;
   const std::string temp = path + ".emberbox-tmp-" + std::to_string(getpid());
+  if (FaultAt(FaultPoint::kCreate)) return false;
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   if (old) fchmod(fd, old->st_mode & 0777);
@@ -62,7 +65,7 @@ bool WriteList(const std::string& folder, const std::string& text, const struct 
   }
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok && !FaultAt(FaultPoint::kRename) && rename(temp.c_str(), path.c_str()) == 0) return true;
   unlink(temp.c_str());
   return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/base/fault_injection.h"
 #include "platform/files/file_attributes.h"
 #include "testing/temp_machine.h"
 
@@ -45,6 +46,20 @@ TEST_F(HiddenListTest, TheHiddenAttributeKeepsTheFoldersList) {
   // A name the person listed is theirs: an attribute change that never hid it leaves it there.
   ASSERT_TRUE(SetFileAttributesA("C:\\b.txt", FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(List(), "snap\nb.txt\n# notes\n");
+  for (const auto& entry : std::filesystem::directory_iterator(machine_.DriveFolder('C'))) {
+    EXPECT_EQ(entry.path().filename().string().find("emberbox-tmp"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(HiddenListTest, AListThatCannotBeReplacedStaysWhole) {
+  WriteHostFile(machine_.Host('C', ".hidden"), "theirs\n");
+  for (FaultPoint point : {FaultPoint::kCreate, FaultPoint::kRename}) {
+    SetFaultHook(FailNth(point, 1));
+    EXPECT_TRUE(SetFileAttributesA("C:\\a.txt", FILE_ATTRIBUTE_HIDDEN));  // the attribute itself is kept
+    SetFaultHook({});
+    EXPECT_EQ(List(), "theirs\n");
+    ASSERT_TRUE(SetFileAttributesA("C:\\a.txt", 0));
+  }
   for (const auto& entry : std::filesystem::directory_iterator(machine_.DriveFolder('C'))) {
     EXPECT_EQ(entry.path().filename().string().find("emberbox-tmp"), std::string::npos) << entry.path();
   }
