@@ -26,6 +26,11 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
+// The platform's nothrow allocations come here too, so that every block is freed as it was taken.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_memory) return nullptr;
+  return std::malloc(size ? size : 1);
+}
 // Kept out of line: inlined into a caller, the compiler would see free() take a block of operator new.
 [[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }

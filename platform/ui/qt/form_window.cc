@@ -113,9 +113,11 @@ FormWindow::FormWindow(Form& form, QWidget* host, bool hosted)
   }
 }
 
+FormWindow::~FormWindow() { QObject::disconnect(activation_); }
+
 void FormWindow::WatchActivation() {
   // The form becomes the active one when the focus enters it from outside.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  activation_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (detached_ || !now) return;
     const bool inside = now == this || isAncestorOf(now);
     const bool was_inside = old && (old == this || isAncestorOf(old));

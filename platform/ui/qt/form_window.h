@@ -27,6 +27,9 @@ class FormWindow : public QDialog {
   explicit FormWindow(Form& form, QWidget* parent = nullptr);
   // A hosted form, drawn inside `host`.
   FormWindow(Form& form, QWidget* host, bool hosted);
+  // Stops hearing the application's focus changes first: the widget's own teardown moves the focus,
+  // and that change must not reach a window that is no longer whole.
+  ~FormWindow() override;
 
   bool hosted() const { return hosted_; }
   // Cuts the window off from its form, which may go before the window does (deleteLater): nothing
@@ -67,6 +70,7 @@ class FormWindow : public QDialog {
   bool hosted_ = false;
   bool detached_ = false;
   QPointer<QWidget> host_;
+  QMetaObject::Connection activation_;
 };
 
 }  // namespace emberbox::platform::ui::qt
