@@ -10,7 +10,7 @@ packages=(
   shared-mime-info attr groff-base
   desktop-file-utils libxml2-utils trash-cli
   qt6-base-dev qt6-svg-dev libgl-dev adwaita-icon-theme xvfb xdotool xauth x11-utils trayer
-  btrfs-progs jq
+  btrfs-progs jq strace
   dpkg-dev lintian appstream systemd zsh fish
 )
 
