@@ -5,7 +5,9 @@
 # (emberbox's wall and CPU time, and their ratios 50,000 / 1,000, whose target is 1.5 at most).
 # Every figure is the median of RUNS runs (default 3); each restore and each one more send takes an
 # item of its own. Prints each time, the ratios (peer / emberbox: above 1 means emberbox is faster)
-# and each target met or missed.
+# and each target met or missed, every ratio from the figures of this one run: trash-put / emberbox
+# >= 8 for the send, trash-list / emberbox >= 8 for both lists, trash-restore / emberbox >= 5 for the
+# restore from 10,000 and >= 20 from 50,000. gio's figures are for information, with no target.
 #
 #   bench/trash_bench.sh [BUILD_DIR]      (RUNS=N; BENCH_DIR=folder on the disk to measure, default .;
 #                                          ONE_MORE_ONLY=1: only emberbox's one more send, no peers)
@@ -32,10 +34,20 @@ for tool in "$emberbox" trash-put trash-list trash-restore gio dbus-daemon; do
 done
 work=$(mktemp -d "${BENCH_DIR:-$PWD}/trash-bench-XXXXXX")
 bus_pid=""
+# descendants PID: the processes PID started, and theirs, deepest first.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+# stop_bus: ends gio's session bus and what it started (gvfs's daemons), by their ids: the gvfs
+# daemons of other sessions on the machine are left alone.
 stop_bus() {
   [ -n "$bus_pid" ] || return 0
-  kill "$bus_pid" 2>/dev/null
-  pkill -f /usr/libexec/gvfsd 2>/dev/null || true
+  local pid
+  for pid in $(descendants "$bus_pid") "$bus_pid"; do kill "$pid" 2>/dev/null || true; done
   bus_pid=""
   return 0
 }
@@ -208,16 +220,14 @@ printf 'one more send into 1,000 / 10,000 / 50,000 items: emberbox %.3f / %.3f /
   "${t[ember_one_1000]}" "${t[ember_one_10000]}" "${t[ember_one_50000]}" "${t[trash_one_10000]}" "${t[trash_one_50000]}"
 printf '  its CPU time (user + system): %.4f / %.4f / %.4f\n' "${t[ember_cpu_1000]}" "${t[ember_cpu_10000]}" "${t[ember_cpu_50000]}"
 
-echo "Targets:"
-verdict "send: trash-put / emberbox >= 5" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" ge 5
+echo "Targets (gio's figures are for information only):"
+verdict "send 10,000: trash-put / emberbox >= 8" "$(ratio "${t[trash_send]}" "${t[ember_send]}")" ge 8
 for n in 10000 50000; do
-  verdict "list $n: trash-list / emberbox >= 5" "$(ratio "${t[trash_list_$n]}" "${t[ember_list_$n]}")" ge 5
-  verdict "restore one of $n: trash-restore / emberbox >= 5" \
-    "$(ratio "${t[trash_restore_$n]}" "${t[ember_restore_$n]}")" ge 5
-  verdict "restore one of $n: emberbox / gio --restore <= 2" \
-    "$(ratio "${t[ember_restore_$n]}" "${t[gio_restore_$n]}")" le 2
-  verdict "the first restore of $n: emberbox / gio --restore <= 2" \
-    "$(ratio "${t[ember_restore_first_$n]}" "${t[gio_restore_first_$n]}")" le 2
+  verdict "list $n: trash-list / emberbox >= 8" "$(ratio "${t[trash_list_$n]}" "${t[ember_list_$n]}")" ge 8
 done
+verdict "restore one of 10000: trash-restore / emberbox >= 5" \
+  "$(ratio "${t[trash_restore_10000]}" "${t[ember_restore_10000]}")" ge 5
+verdict "restore one of 50000: trash-restore / emberbox >= 20" \
+  "$(ratio "${t[trash_restore_50000]}" "${t[ember_restore_50000]}")" ge 20
 verdict "one more send, wall time: 50,000 items / 1,000 items <= 1.5" "$one_more_wall" le 1.5
 verdict "one more send, CPU time: 50,000 items / 1,000 items <= 1.5" "$one_more_cpu" le 1.5
