@@ -53,7 +53,7 @@ bool HasWriteAccess(DWORD access) {
 }
 bool HasDeleteAccess(DWORD access) { return access & (DELETE | GENERIC_ALL); }
 
-bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
+bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
   const bool read = HasReadAccess(access);
   const bool write = HasWriteAccess(access);
   const bool del = HasDeleteAccess(access);
@@ -63,7 +63,7 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
 
   // An open without data access takes no part in sharing, as on NT.
   if (!read && !write && !del) return true;
-  int mode = fcntl(fd, F_GETFL);
+  const int mode = open_flags != -1 ? open_flags : fcntl(fd, F_GETFL);
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return true;
 
   // The slots to hold, taken as few runs of neighbours as there are.
@@ -91,8 +91,10 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
   return ok;
 }
 
-bool IsDeleteDenied(const std::string& host) {
-  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool IsDeleteDenied(const std::string& host) { return IsDeleteDenied(AT_FDCWD, host.c_str()); }
+
+bool IsDeleteDenied(int folder_fd, const char* name) {
+  int fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   bool denied = HeldByOther(fd, kDeniesDelete);
   close(fd);
