@@ -10,9 +10,14 @@ namespace emberbox::platform {
 
 namespace {
 
-enum Slot { kHoldsRead, kHoldsWrite, kHoldsDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kSlots };
+// Ordered so that the usual opens take one run of neighbours: writing alone while denying reads and
+// deletes (W, DR, DD), reading and writing without sharing (W..DW), reading while denying writes and
+// deletes (DD, R, DW) or deletes alone (DD, R).
+enum Slot { kHoldsWrite, kDeniesRead, kDeniesDelete, kHoldsRead, kDeniesWrite, kHoldsDelete, kSlots };
 
-constexpr off_t kBase = INT64_MAX - 64;
+// Far beyond any real data; an earlier order of the slots lay at INT64_MAX - 64, which this one keeps
+// clear of, so that an older process still running never reads one slot as another.
+constexpr off_t kBase = INT64_MAX - 128;
 
 // Takes shared locks on the slots [first, last).
 bool Lock(int fd, Slot first, Slot last) {
@@ -67,7 +72,13 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return true;
 
   // The slots to hold, taken as few runs of neighbours as there are.
-  const bool wanted[kSlots] = {read, write, del, deny_read, deny_write, deny_delete};
+  bool wanted[kSlots] = {};
+  wanted[kHoldsRead] = read;
+  wanted[kHoldsWrite] = write;
+  wanted[kHoldsDelete] = del;
+  wanted[kDeniesRead] = deny_read;
+  wanted[kDeniesWrite] = deny_write;
+  wanted[kDeniesDelete] = deny_delete;
   bool ok = true;
   for (int slot = 0; ok && slot < kSlots;) {
     if (!wanted[slot]) {
@@ -80,7 +91,7 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
     slot = end;
   }
   // Nobody else holding any slot is the common case, and one question settles it.
-  if (ok && HeldByOther(fd, kHoldsRead, kSlots)) {
+  if (ok && HeldByOther(fd, static_cast<Slot>(0), kSlots)) {
     bool conflict = (read && HeldByOther(fd, kDeniesRead)) || (write && HeldByOther(fd, kDeniesWrite)) ||
                     (del && HeldByOther(fd, kDeniesDelete)) || (deny_read && HeldByOther(fd, kHoldsRead)) ||
                     (deny_write && HeldByOther(fd, kHoldsWrite)) ||
