@@ -368,7 +368,7 @@ TEST_F(ViewTest, CreateViewWindowPlacesFillsAndMergesInItsOrder) {
   EXPECT_EQ(CheckedButton(), 5);
   EXPECT_EQ(LastViewButton, 5);
   EXPECT_EQ(CurrentMode(), FVM_DETAILS);
-  EXPECT_EQ(platform::TaskAllocatorBlocks(), 0u + form_->LVShred.item_count());  // only the rows' records
+  EXPECT_EQ(platform::TaskAllocatorBlocks(), 0u);  // the enumerator's item IDs are all given back
 
   // Items dropped into the open bin go to the bin's drop target, registered on the view window.
   IDropTarget* target = platform::RegisteredDropTarget(window_);
