@@ -84,9 +84,10 @@ void CheckRadio(Control& item) {
 }
 
 // What a list item's data holds: its record's texts and numbers (a record's fixed fields would hold
-// a kilobyte per row, mostly zeros) and its file's bytes.
+// a kilobyte per row, mostly zeros; its display name is its original path's last part) and its file's
+// bytes.
 struct ListedRecord {
-  std::string original_path, stored_path, display_name, type_name;
+  std::string original_path, stored_path, type_name;
   std::int32_t size = -1, icon_index = 0;
   std::int64_t bytes = -1;
 };
@@ -198,7 +199,7 @@ store::TShredItem TView::ItemOf(const ListItem& item) {
   // The texts came from fields of the same size, so each fits again.
   store::SetShredField(record.OriginalPath, listed.original_path);
   store::SetShredField(record.StoredPath, listed.stored_path);
-  store::SetShredField(record.DisplayName, listed.display_name);
+  store::SetShredField(record.DisplayName, store::DisplayNameOf(listed.original_path));
   store::SetShredField(record.TypeName, listed.type_name);
   record.Size = listed.size;
   record.IconIndex = listed.icon_index;
@@ -241,6 +242,7 @@ void TView::FillList() {
     store::BinFolderEntries entries;
     store::BinListing listing;
     store::ListBinPairs(&listing, entries.Lookup());
+    LVShred.ReserveItems(listing.pairs.size());
     for (const store::BinPairView& pair : listing.pairs) {
       store::TShredItem record;
       store::MakeShredItem({std::string(pair.original_path), std::string(pair.stored_path)}, &record);
@@ -248,23 +250,23 @@ void TView::FillList() {
       auto listed = std::make_shared<ListedRecord>();
       listed->original_path = Field(record.OriginalPath);
       listed->stored_path = Field(record.StoredPath);
-      listed->display_name = Field(record.DisplayName);
       listed->type_name = Field(record.TypeName);
       listed->size = record.Size;
       listed->icon_index = record.IconIndex;
       ListItem item;
-      item.caption = platform::HostNameOf(listed->display_name);
+      item.caption = platform::HostNameOf(Field(record.DisplayName));
       item.image_index = record.IconIndex;
       std::string date;
       // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
-      if (LookUpStoredFile(entries, listed->stored_path, &date, &listed->bytes)) {
-        total_bytes_ += listed->bytes;
-        item.sub_items = {ShownOriginalLocation(listed->original_path), std::move(date), listed->type_name,
-                          SizeColumnText(listed->bytes)};
-      } else {
-        listed->bytes = -1;
-        item.sub_items = {"", "", listed->type_name, ""};
-      }
+      const bool file = LookUpStoredFile(entries, listed->stored_path, &date, &listed->bytes);
+      if (!file) listed->bytes = -1;
+      if (file) total_bytes_ += listed->bytes;
+      // Location, date, type, size; each text is moved in, not copied.
+      item.sub_items.reserve(4);
+      item.sub_items.push_back(file ? ShownOriginalLocation(listed->original_path) : std::string());
+      item.sub_items.push_back(std::move(date));
+      item.sub_items.push_back(listed->type_name);
+      item.sub_items.push_back(file ? SizeColumnText(listed->bytes) : std::string());
       item.data = std::move(listed);
       LVShred.AddItem(std::move(item));
     }
