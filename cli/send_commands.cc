@@ -17,6 +17,7 @@
 #include "store/class_ids.h"
 #include "platform/files/drives.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/registry/registry.h"
 #include "restore/bin_icon.h"
 #include "view/bin_rows.h"
@@ -35,6 +36,7 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
   // A path that cannot be sent is told, with why, and the others are sent all the same, as rm does.
   std::vector<std::string> windows, sent;
   int status = kExitOk;
+  platform::ResolutionScope resolutions;  // the paths' folders are resolved once for all of them
   for (const std::string& host : hosts) {
     std::string path, error;
     if (!HostExists(host)) {

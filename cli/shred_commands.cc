@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/module.h"
 #include "platform/files/file_attributes.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/terminal_backend.h"
 #include "restore/drag_staging.h"
@@ -63,6 +64,7 @@ struct EmptyArguments {
 
 int Empty(const EmptyArguments& a) {
   platform::ui::TerminalBackend* terminal = UseTerminal(a.yes);
+  platform::ResolutionScope resolutions;  // the bin folders are resolved once for all the items
   store::PrepareBinFolders();
   restore::PutBackStagedItems();  // what a gone drag left staged is shredded with the rest
   std::vector<std::string> entries = store::BinEntries();

@@ -1,5 +1,6 @@
 #include "intake/send_to_bin.h"
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/files/file_handle.h"
 #include "platform/files/file_time.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/shell/shell_file_operation.h"
 #include "restore/bin_icon.h"
 #include "shred/shred_run.h"
@@ -30,6 +32,8 @@ namespace emberbox::intake {
 namespace {
 
 constexpr size_t kPathField = 260;
+
+std::atomic<std::chrono::milliseconds::rep> lease_ms{50};
 // A path and the two NULs of a one-path list must fit the move's 260-byte buffers.
 constexpr size_t kLongestMovedPath = kPathField - 2;
 
@@ -92,18 +96,36 @@ class BinFolder {
   explicit BinFolder(const std::string& folder)
       : folder_(folder), pairs_(folder + "\\" + store::kIndexFileName), summary_(folder) {}
 
+  ~BinFolder() { Release(); }
+
   // Sends one item; `last` when it is the last one of this send into this folder: the summary is
   // written after it.
+  //
+  // The index's lock is held for a lease of items, not taken and dropped for each (SetSendLease).
   void Send(const std::string& path, const std::string& original, bool last) {
-    // The shell's message for a failed move is shown once the index's lock is released: every other
-    // writer of the index would otherwise wait for the person to close it.
-    platform::HeldErrorReports held;
-    if (pairs_.Begin([this](std::string_view name) { names_.Taken(name); },
-                     [this](store::IndexMark* mark) { return Learn(mark); })) {
-      MoveIn(path, original);
-      if (last) Summarise();
+    if (!held_) {
+      // The shell's message for a failed move is shown once the index's lock is released: every other
+      // writer of the index would otherwise wait for the person to close it.
+      held_reports_ = std::make_unique<platform::HeldErrorReports>();
+      held_ = pairs_.Begin([this](std::string_view name) { names_.Taken(name); },
+                           [this](store::IndexMark* mark) { return Learn(mark); });
+      if (!held_) {
+        Release();
+        return;
+      }
+      lease_began_ = std::chrono::steady_clock::now();
     }
+    const bool moved = MoveIn(path, original);
+    if (last) Summarise();
+    const std::chrono::milliseconds lease(lease_ms.load());
+    if (last || !moved || std::chrono::steady_clock::now() - lease_began_ >= lease) Release();
+  }
+
+  // Ends the lease (if one is on): the index is closed, its lock released, and the messages held meanwhile shown.
+  void Release() {
     pairs_.End();
+    held_ = false;
+    held_reports_.reset();
   }
 
  private:
@@ -152,8 +174,8 @@ class BinFolder {
   // pair back and gives the item its old last-write time again. The move never replaces an entry: a
   // name found taken (the names were not exact, or a person just put an entry there) is recorded and
   // the next free name tried.
-  void MoveIn(const std::string& path, const std::string& original) {
-    if (path.size() > kLongestMovedPath) return;
+  bool MoveIn(const std::string& path, const std::string& original) {
+    if (path.size() > kLongestMovedPath) return false;
     FILETIME before{};
     bool stamped = false, stamp_tried = false;
     for (;;) {
@@ -179,7 +201,7 @@ class BinFolder {
         // the move. The summary is spoiled at the first move, so that a process killed from here on
         // leaves none that is trusted.
         exact_ = exact_ && Spoil() && platform::GetChangeStamps(folder_, &seen_);
-        return;
+        return true;
       }
       if (moved != store::NewNameMove::kNameTaken) break;
       // The names were not what the folder holds: the summary is spoiled, so no later send trusts it.
@@ -188,6 +210,7 @@ class BinFolder {
       exact_ = false;
     }
     if (stamped) RestoreTime(path, before);
+    return false;
   }
 
   // Writes the summary of the names as they are now, when they are known to be exact. A summary begun
@@ -217,6 +240,9 @@ class BinFolder {
   bool spoiled_ = false;         // the summary was begun (by this send) and not saved since
   platform::ChangeStamps seen_;  // the folder's stamps they answer to
   std::int64_t begun_ = 0;       // the summary's last beginning, after which `seen_` was read
+  bool held_ = false;            // a lease of the index's lock is on
+  std::chrono::steady_clock::time_point lease_began_;
+  std::unique_ptr<platform::HeldErrorReports> held_reports_;
 };
 
 }  // namespace
@@ -241,8 +267,11 @@ namespace {
 bool IsDriveRoot(const std::string& path) {
   const std::string trimmed = store::TrimPath(path);
   if (trimmed.size() <= 3) return true;
-  platform::ResolvedPath resolved;
-  return platform::ResolveWindowsPath(trimmed, &resolved) == ERROR_SUCCESS && resolved.is_root;
+  // Whether a path names its drive's root is a matter of its names alone ("..", ".", trailing dots).
+  char letter = 0;
+  std::vector<std::string> components;
+  return platform::SplitWindowsPath(trimmed, platform::Wildcards::kRefused, &letter, &components) == ERROR_SUCCESS &&
+         components.empty();
 }
 
 }  // namespace
@@ -281,6 +310,8 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   }
   if (source.empty()) return false;
 
+  // The folders of the paths are resolved once for all their items.
+  platform::ResolutionScope resolutions;
   SendPlan plan = ClassifyPaths(source, names, mapped);
   if (!plan.to_shred.empty()) shred::ShredItems(plan.to_shred, false, nullptr);
   if (!plan.to_bin.empty() && !from_list && !ConfirmSend(plan.to_bin, plan.to_bin_names)) plan.to_bin.clear();
@@ -289,11 +320,15 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   std::map<char, std::unique_ptr<BinFolder>> folders;
   std::map<char, size_t> last_of_drive;  // each bin's summary is written after its last item
   for (size_t i = 0; i < plan.to_bin.size(); ++i) last_of_drive[plan.to_bin[i][0]] = i;
+  BinFolder* previous = nullptr;
   for (size_t i = 0; i < plan.to_bin.size(); ++i) {
     const std::string& path = plan.to_bin[i];
     const std::string folder = std::string(1, path[0]) + ":\\" + store::kBinFolderName;
     auto& bin = folders[path[0]];
     if (!bin) bin = std::make_unique<BinFolder>(folder);
+    // One lease at a time: "c:" and "C:" are two folders here but one index and one lock.
+    if (previous && previous != bin.get()) previous->Release();
+    previous = bin.get();
     std::string original = path;
     if (mapped && !store::TrimPath(plan.to_bin_names[i]).empty()) {
       size_t cut = path.find_last_of("\\:");
@@ -303,6 +338,10 @@ bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObjec
   }
   if (refresh_icon) restore::UpdateIcon();
   return true;
+}
+
+std::chrono::milliseconds SetSendLease(std::chrono::milliseconds lease) {
+  return std::chrono::milliseconds(lease_ms.exchange(lease.count()));
 }
 
 bool ExtPreparateData(const char* buffer, int count, bool refresh_icon) {

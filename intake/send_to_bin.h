@@ -4,6 +4,7 @@
 // are ignored.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ SendPlan ClassifyPaths(const std::vector<std::string>& paths, const std::vector<
 // (store/name_summary.h), so one more send costs the same whatever the bin holds; the move never
 // replaces an entry, and a name found taken is passed for the next free one.
 bool SendToBin(bool from_list, const std::vector<std::string>& paths, IDataObject* data_object, bool refresh_icon);
+
+// A send of many items holds an index's writers' lock for a lease of items, not for each one: a lease
+// ends after a drive's last item, after an item that failed, or once it has lasted this long (50 ms
+// unless set), so another writer never waits longer for it. Returns the length it replaces.
+std::chrono::milliseconds SetSendLease(std::chrono::milliseconds lease);
 
 // The host's send: splits the buffer, prepares the bin folders and sends the list without asking.
 bool ExtPreparateData(const char* buffer, int count, bool refresh_icon);

@@ -352,7 +352,11 @@ TEST_F(SendTest, NamesThatOthersRecordDuringASendAreNotHandedOut) {
       if (point == platform::FaultPoint::kRename && ++renames == 1) c.record();  // as the first item moves
       return false;
     });
+    // Others write under the index's lock, so they come between two leases of it: here every item is
+    // a lease of its own.
+    const auto lease = SetSendLease(std::chrono::milliseconds(0));
     SendToBin(true, {"C:\\a.txt", "C:\\b.txt"}, nullptr, false);
+    SetSendLease(lease);
     platform::SetFaultHook({});
     EXPECT_EQ(ReadHostFile(machine_.Host('C', "EMBERIZE/C3.txt")), "b") << c.how;
     EXPECT_FALSE(HostExists(machine_.Host('C', "EMBERIZE/C2.txt"))) << c.how;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "platform/files/resolution_scope.h"
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/paths.h"
@@ -106,6 +107,7 @@ std::vector<std::string> Targets(const std::vector<RestoreItem>& items, const st
 std::vector<RestoreOutcome> RestoreAll(const std::vector<RestoreItem>& items, const std::string& folder) {
   std::vector<RestoreOutcome> outcomes(items.size(), RestoreOutcome::kRestored);
   if (items.empty()) return outcomes;
+  platform::ResolutionScope resolutions;  // the folders of the items, resolved once for all
   const std::vector<std::string> targets = Targets(items, folder);
   // Only a restore to the old places is warned about the Recycle Bin.
   bool keep_recycled = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
@@ -22,38 +23,31 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The file's position and size as 64-bit values; false, with the last error, when either cannot be read.
-bool PositionAndSize(HANDLE file, ULONGLONG* position, ULONGLONG* size) {
-  LONG position_high = 0;
-  DWORD position_low = SetFilePointer(file, 0, &position_high, FILE_CURRENT);
-  if (position_low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
-  LARGE_INTEGER file_size{};
-  if (!GetFileSizeEx(file, &file_size)) return false;
-  *position = (ULONGLONG{static_cast<DWORD>(position_high)} << 32) | position_low;
-  *size = static_cast<ULONGLONG>(file_size.QuadPart);
-  return true;
-}
-
-// Writes `block` over the open file from offset 0 to its end and flushes it. Position and size are read
-// again before every write; a read that fails fails the pass, for a file whose size is not known has
-// not been written. The whole blocks up to the end go out as one vectored write of the same block (the
-// bytes written are those of consecutive writes of it, in far fewer system calls); the last part block
-// is one write of its own. False with the last error on any failure.
+// Writes `block` over the open file from offset 0 to its end and flushes it. The size is read again
+// before every write (the position is where the pass's own writes left it); a read that fails fails the
+// pass, for a file whose size is not known has not been written. The whole blocks up to the end go out
+// as one vectored write of the same block (the bytes written are those of consecutive writes of it, in
+// far fewer system calls); the last part block is one write of its own. False with the last error on
+// any failure.
 bool WriteOver(HANDLE file, const BYTE* block) {
   LONG zero_high = 0;
   if (SetFilePointer(file, 0, &zero_high, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
     return false;
   }
+  ULONGLONG position = 0;
   for (;;) {
-    ULONGLONG position = 0, size = 0;
-    if (!PositionAndSize(file, &position, &size)) return false;
+    LARGE_INTEGER file_size{};
+    if (!GetFileSizeEx(file, &file_size)) return false;
+    const ULONGLONG size = static_cast<ULONGLONG>(file_size.QuadPart);
     if (position >= size) break;
     ULONGLONG left = size - position;
     if (left >= kOverwriteBlockSize) {
       ULONGLONG blocks = std::min<ULONGLONG>(left / kOverwriteBlockSize, 1u << 20);
-      if (!platform::WriteFileRepeated(file, block, kOverwriteBlockSize, static_cast<DWORD>(blocks), nullptr)) {
+      ULONGLONG written = 0;
+      if (!platform::WriteFileRepeated(file, block, kOverwriteBlockSize, static_cast<DWORD>(blocks), &written)) {
         return false;
       }
+      position += written;
     } else {
       DWORD written = 0;
       if (!WriteFile(file, block, static_cast<DWORD>(left), &written, nullptr)) return false;
@@ -61,6 +55,7 @@ bool WriteOver(HANDLE file, const BYTE* block) {
         SetLastError(ERROR_DISK_FULL);
         return false;
       }
+      position += written;
     }
   }
   // A pass that only reached the page cache is not a pass.
@@ -69,26 +64,72 @@ bool WriteOver(HANDLE file, const BYTE* block) {
 
 }  // namespace
 
-bool OverwriteFile(const std::string& path, BYTE fill_byte) {
+ShredFile::ShredFile(const std::string& path)
+    : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {}
+
+bool ShredFile::Pass(BYTE fill_byte) {
+  if (!is_open()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   BYTE block[kOverwriteBlockSize];
   std::memset(block, fill_byte, sizeof block);
   bool done = false;
-  DWORD error = ERROR_SUCCESS;
   {
     BusyCursor busy;
-    // No sharing, never created, never through a link.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      error = GetLastError();
-    } else {
-      done = WriteOver(file, block);
-      error = GetLastError();
-      if (!CloseHandle(file) && done) {
-        done = false;
-        error = GetLastError();
-      }
-    }
+    done = WriteOver(file_, block);
+  }
+  if (!done && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+  return done;
+}
+
+bool ShredFile::Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at) {
+  if (!is_open()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return platform::ReadBackFill(file_, fill_byte, method, mismatch_at);
+}
+
+DWORD ShredFile::Discard() {
+  if (!is_open()) return ERROR_INVALID_HANDLE;
+  return platform::DiscardFileData(file_) ? ERROR_SUCCESS : GetLastError();
+}
+
+bool ShredFile::TruncateAndDate(const FILETIME& stamp) {
+  if (!is_open()) return false;
+  LONG zero_high = 0;
+  const bool cut = (SetFilePointer(file_, 0, &zero_high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
+                    GetLastError() == ERROR_SUCCESS) &&
+                   SetEndOfFile(file_);
+  const bool dated = SetFileTime(file_, &stamp, &stamp, &stamp);
+  return cut && dated;
+}
+
+bool ShredFile::Close() {
+  if (!is_open()) return true;
+  const bool closed = CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  return closed;
+}
+
+bool OverwriteFile(const std::string& path, BYTE fill_byte) {
+  std::optional<ShredFile> opened;
+  {
+    BusyCursor busy;
+    opened.emplace(path);
+  }
+  ShredFile& file = *opened;
+  if (!file.is_open()) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
+  bool done = file.Pass(fill_byte);
+  DWORD error = GetLastError();
+  if (!file.Close() && done) {
+    done = false;
+    error = GetLastError();
   }
   // The reason outlives the clean-up.
   SetLastError(done ? ERROR_SUCCESS : error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);

@@ -25,6 +25,32 @@ inline constexpr char kLongPathPrefix[] = "\\\\?\\";
 // busy cursor meanwhile.
 bool OverwriteFile(const std::string& path, BYTE fill_byte);
 
+// One file of a shred run, opened once for all of its steps: its passes, the read back, the discard,
+// the truncation and its new dates (each as the path-taking function of the same name does it). Opened
+// for reading and writing without sharing, never created, never through a link; closed by Close or at
+// its end.
+class ShredFile {
+ public:
+  // Opens `path`; is_open() says whether it could be, with the reason as the last error.
+  explicit ShredFile(const std::string& path);
+  ~ShredFile() { Close(); }
+  ShredFile(const ShredFile&) = delete;
+  ShredFile& operator=(const ShredFile&) = delete;
+
+  bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
+
+  bool Pass(BYTE fill_byte);  // as OverwriteFile
+  bool Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);  // as VerifyFill
+  DWORD Discard();  // as DiscardFileBlocks
+  // Cuts the file to length 0 and gives it the three times `stamp`; false when either failed.
+  bool TruncateAndDate(const FILETIME& stamp);
+  // Closes the file (nothing when it is not open); false with the last error when the close failed.
+  bool Close();
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
 // Reads the existing file `path` back from the device (platform::ReadBackFill: past the page cache) and
 // checks that it holds `fill_byte` from its start to its end, as the last pass left it. True when every
 // byte matched; false with ERROR_CRC when one did not, *mismatch_at (optional) its offset, or with the

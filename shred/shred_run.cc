@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "platform/files/folder_census.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/files/shred_assurance.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_file_operation.h"
@@ -124,15 +126,18 @@ class Shredder {
       : run_(run), files_(files), names_(names), progress_(progress), report_(report), assessor_(assessor) {}
 
   // Each returns false when a delete failed and the run must stop.
+  // A file given alone is opened once for its passes, its discard, its truncation and its dates.
   bool File(const Item& item) {
     const size_t q = item.first;
     bool special = false;
-    if (DWORD error = Overwrite(q, &special)) {
+    std::optional<ShredFile> file;
+    if (DWORD error = Overwrite(q, &special, &file)) {
+      file.reset();
       if (!Gone(files_[q])) Leave(item, files_[q], error);
       Done(q);
       return true;
     }
-    if (run_.delete_files && !Delete(item, q, special)) return false;
+    if (run_.delete_files && !Delete(item, q, special, &file)) return false;
     Done(q);
     return true;
   }
@@ -205,8 +210,9 @@ class Shredder {
   }
 
   // Shows file q and overwrites it with every pass, unless it is a link or other special file
-  // (`*special`). ERROR_SUCCESS, or why it could not be overwritten.
-  DWORD Overwrite(size_t q, bool* special) {
+  // (`*special`). ERROR_SUCCESS, or why it could not be overwritten. With `kept`, the file stays open
+  // there for the steps after the passes; else it is closed after them.
+  DWORD Overwrite(size_t q, bool* special, std::optional<ShredFile>* kept = nullptr) {
     const std::string& file = files_[q];
     const DWORD attributes = GetFileAttributesA(file.c_str());
     const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? LastErrorOr(ERROR_FILE_NOT_FOUND) : ERROR_SUCCESS;
@@ -220,36 +226,54 @@ class Shredder {
     }
     if (error) return error;
     *special = IsReparsePoint(attributes);
-    for (LONG pass = 1; !*special && pass <= run_.pass_count; ++pass) {
-      if (!OverwriteFile(file, run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
+    if (*special || run_.pass_count <= 0) return ERROR_SUCCESS;
+    std::optional<ShredFile> here;
+    std::optional<ShredFile>& open = kept ? *kept : here;
+    open.emplace(file);
+    if (!open->is_open()) return LastErrorOr(ERROR_GEN_FAILURE);
+    for (LONG pass = 1; pass <= run_.pass_count; ++pass) {
+      if (!open->Pass(run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
       if (progress_) progress_->PBCurrent.SetPosition(pass);
     }
-    if (run_.verify && !*special && run_.pass_count > 0) {
+    if (run_.verify) {
       platform::ReadBackMethod method = platform::ReadBackMethod::kNone;
-      if (!VerifyFill(file, run_.fill_byte, &method, nullptr)) return LastErrorOr(ERROR_CRC);
+      if (!open->Verify(run_.fill_byte, &method, nullptr)) return LastErrorOr(ERROR_CRC);
       ++report_->verified;
       if (method == platform::ReadBackMethod::kDirectIo) ++report_->verified_direct;
     }
+    // The passes are done only once the file is closed without an error.
+    if (!kept && !open->Close()) return LastErrorOr(ERROR_GEN_FAILURE);
     return ERROR_SUCCESS;
   }
 
-  // Hands the blocks of file q back to its device when the device takes discards, and notes it.
-  void Discard(size_t q) {
+  // Hands the blocks of file q (open as `file`, when given) back to its device when the device takes
+  // discards, and notes it.
+  void Discard(size_t q, ShredFile* file) {
     platform::ShredAssessor::Judgement judgement;
     if (!assessor_ || !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly) ||
         !judgement.accepts_discards) {
       return;
     }
-    const DWORD error = DiscardFileBlocks(files_[q]);
+    const DWORD error = file ? file->Discard() : DiscardFileBlocks(files_[q]);
     report_->discards.push_back({Shown(files_[q]), error, error == ERROR_SUCCESS && judgement.passes_discards});
   }
 
-  // Truncates, re-dates and deletes file q of `item`; false, with the item left, when the delete fails.
-  bool Delete(const Item& item, size_t q, bool special) {
+  // Truncates, re-dates and deletes file q of `item` (open in `kept`, when given: it is closed before
+  // the delete); false, with the item left, when the delete fails.
+  bool Delete(const Item& item, size_t q, bool special, std::optional<ShredFile>* kept = nullptr) {
     const std::string& file = files_[q];
+    ShredFile* open = kept && *kept && (*kept)->is_open() ? &**kept : nullptr;
     // Only what was overwritten is discarded: a pass count of 0 leaves the blocks as they were.
-    if (!special && run_.pass_count > 0) Discard(q);
-    if (!special) TruncateAndRedate(file);
+    if (!special && run_.pass_count > 0) Discard(q, open);
+    if (!special) {
+      FILETIME fixed;
+      if (!open) {
+        TruncateAndRedate(file);
+      } else if (DosDateTimeToFileTime(kShredDosDate, kShredDosTime, &fixed)) {
+        open->TruncateAndDate(fixed);
+      }
+    }
+    if (kept) kept->reset();
     if (store::ShellDelete(file)) return true;
     Leave(item, file, LastErrorOr(ERROR_GEN_FAILURE));
     return false;
@@ -275,6 +299,8 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
                 const ShredRunExtras* extras) {
   if (report) *report = ShredReport();
   if (paths.empty()) return;
+  // The folders of the items are resolved once for all of them.
+  platform::ResolutionScope resolutions;
   // Reading the items to judge them changes nothing: it may come before the question.
   platform::ShredAssessor assessor;
   ShredReport left;
@@ -291,7 +317,9 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
   std::vector<std::string> files, folders;
   for (std::string& path : paths) {
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (!IsReparsePoint(attributes) && store::FolderExists(path)) {
+    // A folder is one by its attributes (what FolderExists asks), read once here.
+    if (attributes != INVALID_FILE_ATTRIBUTES && !IsReparsePoint(attributes) &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       folders.push_back(std::move(path));
     } else {
       Item& item = items.emplace_back();

@@ -100,10 +100,15 @@ bool PairWriter::Learn(const StoredNameSink& taken) {
   }
   // Readers stop at a NUL byte: nobody sees what follows one, and the next compaction drops it. A pair
   // appended after it would be lost with it, so the file is cut there and the pair takes its place.
+  bool cut = false;
   if (size_t nul = text.find('\0', pos); nul != std::string::npos) {
     if (!SeekTo(file_, from + nul) || !SetEndOfFile(file_)) return false;
     text.resize(nul);
+    cut = true;
   }
+  // The read (or the cut) left the file's pointer at its end.
+  at_end_ = !text.empty() && (cut || from + text.size() == size);
+  end_ = from + text.size();
   // Every second line is a stored path. Lines split as every reader splits them; a last line without
   // its line break stays open until more is written.
   size_t open_at = std::string::npos;
@@ -137,10 +142,16 @@ bool PairWriter::Append(std::string_view original_path, std::string_view stored_
   text += "\r\n";
   text += TrimPath(stored_path);
   text += "\r\n";
-  LONG high = 0;
-  DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
-  const std::uint64_t start = (std::uint64_t{static_cast<DWORD>(high)} << 32) | low;
+  // Under the lock nobody else writes the file: after this writer's own read to the end, or its own
+  // pair, the file's pointer already is at the end.
+  std::uint64_t start = end_;
+  if (!at_end_) {
+    LONG high = 0;
+    DWORD low = SetFilePointer(file_, 0, &high, FILE_END);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
+    start = (std::uint64_t{static_cast<DWORD>(high)} << 32) | low;
+  }
+  at_end_ = false;
   DWORD written = 0;
   if (!WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
     // Never leave part of a pair behind.
@@ -149,18 +160,22 @@ bool PairWriter::Append(std::string_view original_path, std::string_view stored_
   }
   before_append_ = seen_;
   append_at_ = start;
+  end_ = start + text.size();
+  at_end_ = true;
   seen_ = Seen{
       .read_to = start + text.size(), .odd = false, .open_line = false, .anchor = LastBytes(text, text.size())};
   return true;
 }
 
 bool PairWriter::Retract() {
+  at_end_ = false;
   if (file_ == INVALID_HANDLE_VALUE || !SeekTo(file_, append_at_) || !SetEndOfFile(file_)) return false;
   seen_ = before_append_;
   return true;
 }
 
 void PairWriter::End() {
+  at_end_ = false;
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
   lock_.reset();

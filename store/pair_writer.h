@@ -82,6 +82,8 @@ class PairWriter {
   Seen seen_;
   Seen before_append_;
   std::uint64_t append_at_ = 0;
+  bool at_end_ = false;     // the file's pointer is at its end, `end_`, where this writer left it
+  std::uint64_t end_ = 0;
 };
 
 }  // namespace emberbox::store

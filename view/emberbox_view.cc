@@ -177,11 +177,7 @@ HRESULT TEmberboxView::GetItemObject(UINT, REFIID, void** object) {
 }
 
 void TEmberboxView::FillList() {
-  if (!form_) return;
-  IEnumIDList* enumerator = nullptr;
-  if (FAILED(folder_->EnumObjects(form_->Handle(), SHCONTF_NONFOLDERS, &enumerator))) enumerator = nullptr;
-  form_->FillList(enumerator);
-  if (enumerator) enumerator->Release();
+  if (form_) form_->FillList();
 }
 
 void TEmberboxView::MergeToolbar() {

@@ -368,7 +368,7 @@ TEST_F(ViewTest, CreateViewWindowPlacesFillsAndMergesInItsOrder) {
   EXPECT_EQ(CheckedButton(), 5);
   EXPECT_EQ(LastViewButton, 5);
   EXPECT_EQ(CurrentMode(), FVM_DETAILS);
-  EXPECT_EQ(platform::TaskAllocatorBlocks(), 0u + form_->LVShred.item_count());  // only the rows' records
+  EXPECT_EQ(platform::TaskAllocatorBlocks(), 0u);  // the enumerator's item IDs are all given back
 
   // Items dropped into the open bin go to the bin's drop target, registered on the view window.
   IDropTarget* target = platform::RegisteredDropTarget(window_);
@@ -533,6 +533,25 @@ TEST_F(ViewTest, RowsOfFilesAndFoldersOfSeveralDrivesInNameOrder) {
   form_->LVShred.SetSelected(Row("report.doc"), true);
   form_->LVShred.SetSelected(Row("big.iso"), false);
   EXPECT_EQ(browser_->status[1], "1.50 KBytes");
+
+  // Each row carries, byte for byte, the record the bin folder's enumerator hands out for its item
+  // (what restoring, shredding and dragging it out act on).
+  IEnumIDList* enumerator = nullptr;
+  ASSERT_EQ(shell_folder_->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &enumerator), S_OK);
+  LPITEMIDLIST id = nullptr;
+  std::set<std::string> same;
+  while (enumerator->Next(1, &id, nullptr) == S_OK) {
+    store::TShredItem handed_out;
+    const bool read = store::ReadBinItemId(id, &handed_out);
+    CoTaskMemFree(id);
+    ASSERT_TRUE(read);
+    for (const auto& item : form_->LVShred.items()) {
+      const store::TShredItem listed = TView::ItemOf(item);
+      if (std::memcmp(&listed, &handed_out, sizeof listed) == 0) same.insert(item.caption);
+    }
+  }
+  enumerator->Release();
+  EXPECT_EQ(same, (std::set<std::string>{"Photos", "a song.mp3", "big.iso", "report.doc"}));
 }
 
 TEST_F(ViewTest, StatusTextsFollowTheSelection) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/com/task_allocator.h"
 #include "platform/com/utf_conversion.h"
 #include "platform/files/find_file.h"
 #include "platform/files/file_time.h"
@@ -13,6 +12,7 @@
 #include "restore/restore_items.h"
 #include "shred/view_shred.h"
 #include "store/bin_folder_entries.h"
+#include "store/bin_listing.h"
 #include "store/file_services.h"
 #include "store/index_file.h"
 #include "view/emberbox_view.h"
@@ -83,10 +83,13 @@ void CheckRadio(Control& item) {
   }
 }
 
-// What a list item's data holds: the item's record, first, and its file's bytes.
+// What a list item's data holds: its record's texts and numbers (a record's fixed fields would hold
+// a kilobyte per row, mostly zeros; its display name is its original path's last part) and its file's
+// bytes.
 struct ListedRecord {
-  store::TShredItem record;
-  std::int64_t bytes;
+  std::string original_path, stored_path, type_name;
+  std::int32_t size = -1, icon_index = 0;
+  std::int64_t bytes = -1;
 };
 
 // The date column of a stored file: its last-write time as an MS-DOS date and time, read without
@@ -190,8 +193,17 @@ TView::~TView() {
   view_->Release();
 }
 
-const store::TShredItem& TView::ItemOf(const ListItem& item) {
-  return static_cast<const ListedRecord*>(item.data.get())->record;
+store::TShredItem TView::ItemOf(const ListItem& item) {
+  const auto& listed = *static_cast<const ListedRecord*>(item.data.get());
+  store::TShredItem record{};
+  // The texts came from fields of the same size, so each fits again.
+  store::SetShredField(record.OriginalPath, listed.original_path);
+  store::SetShredField(record.StoredPath, listed.stored_path);
+  store::SetShredField(record.DisplayName, store::DisplayNameOf(listed.original_path));
+  store::SetShredField(record.TypeName, listed.type_name);
+  record.Size = listed.size;
+  record.IconIndex = listed.icon_index;
+  return record;
 }
 
 std::int64_t TView::BytesOf(const ListItem& item) { return static_cast<const ListedRecord*>(item.data.get())->bytes; }
@@ -217,50 +229,52 @@ ViewStyle TView::Style() const { return static_cast<ViewStyle>(LVShred.view_styl
 
 void TView::SetStyle(ViewStyle style) { LVShred.SetViewStyle(static_cast<platform::ui::ViewStyle>(style)); }
 
-void TView::FillList(IEnumIDList* enumerator) {
-  if (enumerator) {
-    LVShred.BeginUpdate();
-    LVShred.Clear();
-    sel_count_ = 0;
-    sel_bytes_ = 0;
-    item_count_ = 0;
-    total_bytes_ = 0;
-    try {
-      // The bin folders are read once for the fill, not once per item.
-      const store::BinFolderEntries entries;
-      LPITEMIDLIST id = nullptr;
-      ULONG fetched = 0;
-      while (enumerator->Next(1, &id, &fetched) == S_OK) {
-        // The record's copy comes from the shell's allocator and goes back to it with the item.
-        std::shared_ptr<ListedRecord> listed(static_cast<ListedRecord*>(CoTaskMemAlloc(sizeof(ListedRecord))),
-                                             [](ListedRecord* block) { CoTaskMemFree(block); });
-        const bool read = listed && store::ReadBinItemId(id, &listed->record);
-        CoTaskMemFree(id);
-        if (!read) continue;  // no bin item: nothing to show
-        const store::TShredItem& record = listed->record;
-        ListItem item;
-        item.caption = platform::HostNameOf(Field(record.DisplayName));
-        item.image_index = record.IconIndex;
-        const std::string stored = Field(record.StoredPath);
-        std::string date;
-        listed->bytes = -1;
-        // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
-        if (LookUpStoredFile(entries, stored, &date, &listed->bytes)) {
-          total_bytes_ += listed->bytes;
-          item.sub_items = {ShownOriginalLocation(Field(record.OriginalPath)), date, Field(record.TypeName),
-                            SizeColumnText(listed->bytes)};
-        } else {
-          item.sub_items = {"", "", Field(record.TypeName), ""};
-        }
-        item.data = std::move(listed);
-        LVShred.AddItem(std::move(item));
-      }
-    } catch (...) {
-      // The items added so far stay.
+void TView::FillList() {
+  LVShred.BeginUpdate();
+  LVShred.Clear();
+  sel_count_ = 0;
+  sel_bytes_ = 0;
+  item_count_ = 0;
+  total_bytes_ = 0;
+  try {
+    // The items the bin folder's enumerator hands out, made as it makes them, from one read of the bin
+    // folders that also gives each file's date and bytes: not a second read of every folder for those.
+    store::BinFolderEntries entries;
+    store::BinListing listing;
+    store::ListBinPairs(&listing, entries.Lookup());
+    LVShred.ReserveItems(listing.pairs.size());
+    for (const store::BinPairView& pair : listing.pairs) {
+      store::TShredItem record;
+      store::MakeShredItem({std::string(pair.original_path), std::string(pair.stored_path)}, &record);
+      store::FillShredItem(&record, entries);
+      auto listed = std::make_shared<ListedRecord>();
+      listed->original_path = Field(record.OriginalPath);
+      listed->stored_path = Field(record.StoredPath);
+      listed->type_name = Field(record.TypeName);
+      listed->size = record.Size;
+      listed->icon_index = record.IconIndex;
+      ListItem item;
+      item.caption = platform::HostNameOf(Field(record.DisplayName));
+      item.image_index = record.IconIndex;
+      std::string date;
+      // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
+      const bool file = LookUpStoredFile(entries, listed->stored_path, &date, &listed->bytes);
+      if (!file) listed->bytes = -1;
+      if (file) total_bytes_ += listed->bytes;
+      // Location, date, type, size; each text is moved in, not copied.
+      item.sub_items.reserve(4);
+      item.sub_items.push_back(file ? ShownOriginalLocation(listed->original_path) : std::string());
+      item.sub_items.push_back(std::move(date));
+      item.sub_items.push_back(listed->type_name);
+      item.sub_items.push_back(file ? SizeColumnText(listed->bytes) : std::string());
+      item.data = std::move(listed);
+      LVShred.AddItem(std::move(item));
     }
-    item_count_ = LVShred.item_count();
-    LVShred.EndUpdate();
+  } catch (...) {
+    // The items added so far stay.
   }
+  item_count_ = LVShred.item_count();
+  LVShred.EndUpdate();
   LVShredSelectItem(nullptr, false);
 }
 

@@ -50,16 +50,16 @@ class TView : public platform::ui::Form, private restore::TDragOwner {
   platform::ui::Control &L1, &S1, &L2, &R2;
 
   // The record a list item carries.
-  static const store::TShredItem& ItemOf(const platform::ui::ListItem& item);
+  static store::TShredItem ItemOf(const platform::ui::ListItem& item);
   // A listed file's bytes, read from the stored file when the list was filled (the record keeps only
   // their low 32 bits); -1 for a folder.
   static std::int64_t BytesOf(const platform::ui::ListItem& item);
   // The selected items as rows (item_properties.h describes them), in list order.
   std::vector<BinRow> SelectedRows() const;
 
-  // Refills LVShred from `enumerator` (the bin folder's; null: the list keeps what it showed), then
-  // rebuilds the menus and rewrites the status texts.
-  void FillList(IEnumIDList* enumerator);
+  // Refills LVShred with the bin's listed items, the records its folder's enumerator would hand out
+  // (enum_shred.h), then rebuilds the menus and rewrites the status texts.
+  void FillList();
 
   ViewStyle Style() const;
   // Sets the list style (and nothing else).

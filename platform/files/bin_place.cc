@@ -15,6 +15,7 @@
 #include "platform/files/folder_index.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 
 namespace emberbox::platform {
 
@@ -24,7 +25,10 @@ std::string Join(const std::string& root, std::string_view name) {
   return (root == "/" ? "/" : root + "/") + std::string(name);
 }
 
-std::string PerUserName() { return ".emberize-" + std::to_string(geteuid()); }
+// The effective user (asked once per resolution scope).
+uid_t Me() { return resolution_cache::EffectiveUser(); }
+
+std::string PerUserName() { return ".emberize-" + std::to_string(Me()); }
 
 std::string UserName(uid_t uid) {
   std::vector<char> buffer(16384);
@@ -39,7 +43,7 @@ bool IsPrivateGroup(gid_t gid) {
   std::vector<char> user_buffer(16384), group_buffer(16384);
   passwd user{}, *found_user = nullptr;
   group grp{}, *found_group = nullptr;
-  if (getpwuid_r(geteuid(), &user, user_buffer.data(), user_buffer.size(), &found_user) != 0 || !found_user ||
+  if (getpwuid_r(Me(), &user, user_buffer.data(), user_buffer.size(), &found_user) != 0 || !found_user ||
       getgrgid_r(gid, &grp, group_buffer.data(), group_buffer.size(), &found_group) != 0 || !found_group) {
     return false;
   }
@@ -61,7 +65,7 @@ std::string ModeText(mode_t mode) {
 std::string CheckFolder(const std::string& host, struct stat st) {
   if (S_ISLNK(st.st_mode)) return "is a link";
   if (!S_ISDIR(st.st_mode)) return "is not a folder";
-  if (st.st_uid != geteuid()) return "belongs to another user (" + UserName(st.st_uid) + ")";
+  if (st.st_uid != Me()) return "belongs to another user (" + UserName(st.st_uid) + ")";
   if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid))) {
     return "can be changed by other users (mode " + ModeText(st.st_mode) + ")";
   }
@@ -92,7 +96,7 @@ std::string EscapedBinName(std::string_view host_name) {
 BinPlace FindBinPlace(const std::string& root) {
   BinPlace place;
   struct stat st {};
-  place.per_user = stat(root.c_str(), &st) == 0 && st.st_uid != geteuid();
+  place.per_user = stat(root.c_str(), &st) == 0 && st.st_uid != Me();
   struct stat entry {};
   bool found = false;
   int looked = ENOENT;  // why the folder could not be looked at
@@ -112,7 +116,7 @@ BinPlace FindBinPlace(const std::string& root) {
     place.name = PerUserName();
     struct stat old {};
     if (!look(place.name) && looked == ENOENT && lstat(Join(root, kBinWindowsName).c_str(), &old) == 0 &&
-        S_ISDIR(old.st_mode) && old.st_uid == geteuid()) {
+        S_ISDIR(old.st_mode) && old.st_uid == Me()) {
       place.name = kBinWindowsName;  // an earlier version's bin of this user
       entry = old;
       found = true;

@@ -13,6 +13,7 @@
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/files/share_lock.h"
 
 using namespace emberbox::platform;
@@ -41,13 +42,9 @@ bool ResolveExisting(LPCSTR path, ResolvedPath* resolved) {
 DWORD GetFileAttributesA(LPCSTR path) {
   ResolvedPath resolved;
   if (!ResolveExisting(path, &resolved)) return INVALID_FILE_ATTRIBUTES;
-  HostFileInfo info;
-  if (!ReadHostFileInfo(resolved.host, &info)) {
-    SetLastErrorFromErrno(errno);
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  const DWORD attributes = ReadHostAttributes(resolved.host, resolved.st);
   SetLastError(ERROR_SUCCESS);
-  return info.attributes;
+  return attributes;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
@@ -101,10 +98,11 @@ BOOL CreateDirectoryA(LPCSTR path, void* security_attributes) {
     return FALSE;
   }
   // The bin folder, and every folder the bin makes in it, is its user's alone.
-  if (mkdir(resolved.host.c_str(), resolved.in_bin ? 0700 : 0777) != 0) {
+  if (mkdirat(resolved.parent_fd, resolved.AtName(), resolved.in_bin ? 0700 : 0777) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
+  ForgetResolvedFolders();  // the new folder may be the better match of a name found ignoring case
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -116,15 +114,15 @@ BOOL RemoveDirectoryA(LPCSTR path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  struct stat st {};
-  if (lstat(resolved.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (!S_ISDIR(resolved.st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
     return FALSE;
   }
-  if (rmdir(resolved.host.c_str()) != 0) {
+  if (unlinkat(resolved.parent_fd, resolved.AtName(), AT_REMOVEDIR) != 0) {
     SetLastErrorFromErrno(errno == EEXIST ? ENOTEMPTY : errno);
     return FALSE;
   }
+  ForgetResolvedFolders();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -132,11 +130,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 BOOL DeleteFileA(LPCSTR path) {
   ResolvedPath resolved;
   if (!ResolveExisting(path, &resolved)) return FALSE;
-  struct stat st {};
-  if (lstat(resolved.host.c_str(), &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return FALSE;
-  }
+  const struct stat& st = resolved.st;
   if (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -145,14 +139,15 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastError(ERROR_GEN_FAILURE);
     return FALSE;
   }
-  if (!S_ISLNK(st.st_mode) && IsDeleteDenied(resolved.host)) {
+  if (!S_ISLNK(st.st_mode) && IsDeleteDenied(resolved.parent_fd, resolved.AtName())) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  if (unlink(resolved.host.c_str()) != 0) {
+  if (unlinkat(resolved.parent_fd, resolved.AtName(), 0) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
+  if (S_ISLNK(st.st_mode)) ForgetResolvedFolders();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -195,13 +190,9 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     SetLastError(to.missing == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  struct stat source {}, existing_target {};
-  if (lstat(from.host.c_str(), &source) != 0) {
-    SetLastErrorFromErrno(errno);
-    return FALSE;
-  }
+  const struct stat& source = from.st;
   if (to.missing == ERROR_SUCCESS && to.host != from.host) {
-    lstat(to.host.c_str(), &existing_target);
+    const struct stat& existing_target = to.st;
     if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(existing_target.st_mode) || S_ISDIR(source.st_mode)) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
@@ -211,7 +202,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
       return FALSE;
     }
   }
-  if (S_ISREG(source.st_mode) && IsDeleteDenied(from.host)) {
+  if (S_ISREG(source.st_mode) && IsDeleteDenied(from.parent_fd, from.AtName())) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -219,10 +210,11 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     SetLastError(ERROR_GEN_FAILURE);
     return FALSE;
   }
-  if (rename(from.host.c_str(), to.host.c_str()) != 0) {
+  if (renameat(from.parent_fd, from.AtName(), to.parent_fd, to.AtName()) != 0) {
     SetLastErrorFromErrno(errno == EINVAL ? EACCES : errno);
     return FALSE;
   }
+  if (!S_ISREG(source.st_mode)) ForgetResolvedFolders();
   if (flags & MOVEFILE_WRITE_THROUGH) {
     // The rename is durable once the folders that hold both names are (one flush when it is one folder).
     auto flush = [](const std::string& folder) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/base/descriptor_io.h"
@@ -29,7 +30,7 @@ namespace {
 
 class OpenFile : public HandleObject {
  public:
-  OpenFile(int fd, DWORD access) : fd_(fd), access_(access) {}
+  OpenFile(int fd, DWORD access, const struct stat& at_open) : fd_(fd), access_(access), at_open_(at_open) {}
   ~OpenFile() override { close(fd_); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -37,14 +38,24 @@ class OpenFile : public HandleObject {
   int fd() const { return fd_; }
   DWORD access() const { return access_; }
 
+  // The file's status as the open found it, while nothing else was done through the handle since.
+  const struct stat* at_open() const { return at_open_ ? &*at_open_ : nullptr; }
+  void Used() { at_open_.reset(); }
+
  private:
   int fd_;
   DWORD access_;
+  std::optional<struct stat> at_open_;
 };
 
+// The open file of `handle`, for anything but reading its times first.
 OpenFile* Lookup(HANDLE handle) {
   OpenFile* file = LookupHandle<OpenFile>(handle);
-  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+  } else {
+    file->Used();
+  }
   return file;
 }
 
@@ -73,9 +84,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   if (resolved.is_root) return Fail(ERROR_ACCESS_DENIED);
 
   bool exists = resolved.missing == ERROR_SUCCESS;
-  struct stat st {};
+  struct stat st = resolved.st;
   if (exists) {
-    if (lstat(resolved.host.c_str(), &st) != 0) return Fail(Win32ErrorFromErrno(errno));
     if (S_ISLNK(st.st_mode)) {
       if (flags_and_attributes & FILE_FLAG_OPEN_REPARSE_POINT) return Fail(ERROR_CANT_ACCESS_FILE);
       // A link is opened through only while its target stays on the drive.
@@ -110,7 +120,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   int fd = -1;
   if (!exists) {
     // What the bin makes in its folder is its user's alone.
-    fd = open(resolved.host.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, resolved.in_bin ? 0600 : 0666);
+    flags |= O_RDWR;
+    fd = openat(resolved.parent_fd, resolved.AtName(), flags | O_CREAT | O_EXCL, resolved.in_bin ? 0600 : 0666);
     if (fd >= 0) {
       created = true;
     } else if (errno != EEXIST || disposition == CREATE_NEW) {
@@ -118,8 +129,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
     }
   }
   if (fd < 0) {
-    fd = open(resolved.host.c_str(), flags | (write ? O_RDWR : O_RDONLY));
-    if (fd < 0 && write && errno == EACCES) fd = open(resolved.host.c_str(), flags | O_WRONLY);
+    flags = (flags & ~O_ACCMODE) | (write ? O_RDWR : O_RDONLY);
+    fd = openat(resolved.parent_fd, resolved.AtName(), flags);
+    if (fd < 0 && write && errno == EACCES) {
+      flags = (flags & ~O_ACCMODE) | O_WRONLY;
+      fd = openat(resolved.parent_fd, resolved.AtName(), flags);
+    }
     if (fd < 0) return Fail(errno == ELOOP ? ERROR_CANT_ACCESS_FILE : Win32ErrorFromErrno(errno));
   }
   struct stat opened {};
@@ -127,8 +142,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
     close(fd);
     return Fail(ERROR_CANT_ACCESS_FILE);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!AcquireShareLocks(fd, access, share)) {
+  // O_NONBLOCK only guarded the open: on the regular file that was opened it changes nothing that
+  // reads and writes do, so the descriptor keeps it.
+  if (!AcquireShareLocks(fd, access, share, flags)) {
     close(fd);
     return Fail(ERROR_SHARING_VIOLATION);
   }
@@ -149,7 +165,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
       WriteHostAttributes(resolved.host, now, attributes);
     }
   }
-  HANDLE handle = RegisterHandle(std::make_unique<OpenFile>(fd, access));
+  // A file truncated here has new times since the status was read.
+  if (!created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) fstat(fd, &opened);
+  HANDLE handle = RegisterHandle(std::make_unique<OpenFile>(fd, access, opened));
   SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
@@ -228,14 +246,14 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t base = whence == SEEK_SET ? 0 : lseek(file->fd(), 0, whence);
-  if (base < 0 || base + offset < 0) {
-    SetLastError(ERROR_NEGATIVE_SEEK);
-    return INVALID_SET_FILE_POINTER;
-  }
-  off_t now = lseek(file->fd(), base + offset, SEEK_SET);
+  // One seek: a place before the start is refused by the host (EINVAL) and leaves the pointer as it was.
+  const off_t now = lseek(file->fd(), offset, whence);
   if (now < 0) {
-    SetLastErrorFromErrno(errno);
+    if (errno == EINVAL) {
+      SetLastError(ERROR_NEGATIVE_SEEK);
+    } else {
+      SetLastErrorFromErrno(errno);
+    }
     return INVALID_SET_FILE_POINTER;
   }
   if (distance_high) *distance_high = static_cast<LONG>(static_cast<std::uint64_t>(now) >> 32);
@@ -402,8 +420,26 @@ BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* last_a
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
-  OpenFile* file = Lookup(handle);
-  if (!file) return FALSE;
+  OpenFile* file = LookupHandle<OpenFile>(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!creation) {
+    // The creation time alone may be kept in an extended attribute: the others are the host's, as the
+    // open found them when nothing was done through the handle since.
+    struct stat st {};
+    if (const struct stat* seen = file->at_open()) {
+      st = *seen;
+    } else if (fstat(file->fd(), &st) != 0) {
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+    if (last_access) *last_access = FileTimeFromTimespec(st.st_atim);
+    if (last_write) *last_write = FileTimeFromTimespec(st.st_mtim);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
   HostFileInfo info;
   if (!ReadHostFileInfo(file->fd(), &info)) {
     SetLastErrorFromErrno(errno);

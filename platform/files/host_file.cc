@@ -40,16 +40,21 @@ std::optional<FILETIME> DecodeTime(const char* data, ssize_t length) {
   return MakeFileTime(value);
 }
 
-void Fill(const struct statx& sx, DWORD stored, const std::optional<FILETIME>& creation, HostFileInfo* info) {
-  bool is_dir = S_ISDIR(sx.stx_mode);
+// The attributes of a file or folder of mode `mode` whose extended attribute holds `stored`.
+DWORD AttributesOf(mode_t mode, DWORD stored) {
   DWORD attributes = stored;
-  if (is_dir) {
+  if (S_ISDIR(mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
   } else {
     attributes &= ~FILE_ATTRIBUTE_READONLY;
-    if (!(sx.stx_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (!(mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
   }
-  info->attributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+void Fill(const struct statx& sx, DWORD stored, const std::optional<FILETIME>& creation, HostFileInfo* info) {
+  bool is_dir = S_ISDIR(sx.stx_mode);
+  info->attributes = AttributesOf(sx.stx_mode, stored);
   info->is_directory = is_dir;
   info->size = is_dir ? 0 : sx.stx_size;
   info->last_access = FileTimeFromTimespec({sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec});
@@ -114,6 +119,21 @@ bool ReadHostFileInfo(const std::string& host, HostFileInfo* info) {
   ssize_t time_length = HasName(names, listed, kCreationName) ? lgetxattr(host.c_str(), kCreationName, time, sizeof time) : -1;
   Fill(sx, DecodeBits(bits, bits_length), DecodeTime(time, time_length), info);
   return true;
+}
+
+DWORD ReadHostAttributes(const std::string& host, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    const bool to_dir = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return FILE_ATTRIBUTE_REPARSE_POINT | (to_dir ? FILE_ATTRIBUTE_DIRECTORY : 0);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  char names[1024];
+  const ssize_t listed = llistxattr(host.c_str(), names, sizeof names);
+  char bits[8];
+  const ssize_t bits_length =
+      HasName(names, listed, kAttributesName) ? lgetxattr(host.c_str(), kAttributesName, bits, sizeof bits) : -1;
+  return AttributesOf(st.st_mode, DecodeBits(bits, bits_length));
 }
 
 bool ReadHostFileInfo(int fd, HostFileInfo* info) {

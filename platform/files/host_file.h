@@ -24,6 +24,10 @@ struct HostFileInfo {
 // Reads the path itself (a link is not followed). False with errno set when it cannot be read.
 bool ReadHostFileInfo(const std::string& host, HostFileInfo* info);
 
+// The attributes alone of the path itself, whose lstat `st` the caller has: what ReadHostFileInfo
+// gives as `attributes`, without reading the status again.
+DWORD ReadHostAttributes(const std::string& host, const struct stat& st);
+
 // The same for an open descriptor.
 bool ReadHostFileInfo(int fd, HostFileInfo* info);
 

@@ -15,6 +15,7 @@
 #include "platform/files/bin_place.h"
 #include "platform/files/folder_index.h"
 #include "platform/files/host_names.h"
+#include "platform/files/resolution_scope.h"
 
 namespace emberbox::platform {
 
@@ -32,12 +33,19 @@ std::string Join(const std::string& folder, std::string_view name) {
   return out;
 }
 
+// The lstat of `name` in host folder `folder`, through `folder_fd` (a descriptor of it) when it is
+// not AT_FDCWD.
+bool LookAt(int folder_fd, const std::string& folder, const std::string& name, struct stat* st) {
+  if (folder_fd == AT_FDCWD) return lstat(Join(folder, name).c_str(), st) == 0;
+  return fstatat(folder_fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // Finds `name` in host folder `folder`: the exact name when it exists, else the first entry (in byte
 // order) equal to it ignoring case. Empty when there is none.
-std::string FindEntry(const std::string& folder, const std::string& name, struct stat* st) {
-  if (lstat(Join(folder, name).c_str(), st) == 0) return name;
+std::string FindEntry(int folder_fd, const std::string& folder, const std::string& name, struct stat* st) {
+  if (LookAt(folder_fd, folder, name, st)) return name;
   std::string found = FindIgnoringCase(folder, name);
-  if (!found.empty() && lstat(Join(folder, found).c_str(), st) != 0) found.clear();
+  if (!found.empty() && !LookAt(folder_fd, folder, found, st)) found.clear();
   return found;
 }
 
@@ -186,19 +194,38 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   out->is_root = components.empty();
   std::string folder = drive->folder;
   struct stat st {};
+  // The folder that holds the last name, when a scope keeps it: only that name is looked at.
+  const size_t count = components.size();
+  std::string key;
+  size_t start = 0;
+  int folder_fd = AT_FDCWD;
+  if (count > 0 && resolution_cache::Active()) {
+    key = resolution_cache::FolderKey(letter, components.data(), count - 1);
+    if (const auto* kept = resolution_cache::Find(key)) {
+      folder = kept->host;
+      folder_fd = kept->fd;
+      out->in_bin = kept->in_bin;
+      start = count - 1;
+    }
+  }
   auto root_missing = [&] { return stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode); };
   if (out->is_root) {
     if (root_missing()) out->missing = ERROR_PATH_NOT_FOUND;
+    out->st = st;
     out->host = folder;
     return ERROR_SUCCESS;
   }
-  for (size_t i = 0; i < components.size(); ++i) {
-    const bool last = i + 1 == components.size();
+  for (size_t i = start; i < count; ++i) {
+    const bool last = i + 1 == count;
+    if (last && folder_fd == AT_FDCWD && !key.empty() && out->missing == ERROR_SUCCESS) {
+      // The walk found the folder of the last name: kept for the next paths in it.
+      if (const auto* kept = resolution_cache::Keep(key, folder, out->in_bin)) folder_fd = kept->fd;
+    }
     std::string name = HostNameOf(components[i]);
     bool bin_folder = false;
     if (i == 0 && MayNameBinFolder(components[0])) {
       // The user's own bin folder, wherever it lies on the host, and only while it may be used.
-      const BinPlace place = FindBinPlace(drive->folder);
+      const BinPlace place = resolution_cache::BinPlaceOf(drive->folder);
       if (EqualsIgnoreCase(components[0], kBinWindowsName) || place.name == name) {
         if (!place.refusal.empty()) return ERROR_ACCESS_DENIED;
         name = place.name;
@@ -207,9 +234,10 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
     }
     if (out->missing == ERROR_SUCCESS) {
       std::string found;
+      const int at = last ? folder_fd : AT_FDCWD;
       if (!bin_folder) {
-        found = FindEntry(folder, name, &st);
-      } else if (lstat(Join(folder, name).c_str(), &st) == 0) {
+        found = FindEntry(at, folder, name, &st);
+      } else if (LookAt(at, folder, name, &st)) {
         found = name;
       }
       if (found.empty()) {
@@ -239,6 +267,8 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
     if (last) {
       out->parent = folder;
       out->name = name;
+      if (out->missing == ERROR_SUCCESS) out->st = st;
+      out->parent_fd = folder_fd;
     }
     folder = Join(folder, name);
   }
@@ -311,7 +341,15 @@ bool HostToWindowsPath(const std::string& host, std::string* windows, std::strin
   if (last.empty() || last == "." || last == ".." || last_link == LastLink::kFollowed) {
     canonical = Canonical(absolute);
   } else {
-    canonical = Join(Canonical(slash == 0 ? "/" : absolute.substr(0, slash)), last);
+    // The folder is the same for every name in it: within a scope it is resolved once.
+    const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    if (const std::string* kept = resolution_cache::FindCanonical(folder)) {
+      canonical = Join(*kept, last);
+    } else {
+      const std::string found = Canonical(folder);
+      resolution_cache::KeepCanonical(folder, found);
+      canonical = Join(found, last);
+    }
   }
 
   std::string why;

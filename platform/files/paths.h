@@ -7,8 +7,12 @@
 // above the root and intermediate symbolic links that point outside the drive are refused. The last
 // component is never followed when it is a link, so an operation on it acts on the link itself.
 //
-// Thread-safe; nothing is cached.
+// Thread-safe. Nothing is cached but within a ResolutionScope (resolution_scope.h), which keeps the
+// folders walked through for the next paths in them.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -30,6 +34,11 @@ struct ResolvedPath {
   // ERROR_SUCCESS when the path exists, ERROR_FILE_NOT_FOUND when only the last component is missing,
   // ERROR_PATH_NOT_FOUND when a folder on the way is missing or is not a folder.
   DWORD missing = ERROR_SUCCESS;
+  struct stat st {};     // the entry's lstat, when it exists (not looked at for a drive root)
+  // A descriptor of `parent` kept by a ResolutionScope, else AT_FDCWD: the entry is reached with the
+  // `*at` calls as (parent_fd, AtName()).
+  int parent_fd = AT_FDCWD;
+  const char* AtName() const { return parent_fd == AT_FDCWD ? host.c_str() : name.c_str(); }
 };
 
 // Resolves `path`. On failure returns the Win32 error (ERROR_INVALID_NAME for a malformed path or a

@@ -10,9 +10,14 @@ namespace emberbox::platform {
 
 namespace {
 
-enum Slot { kHoldsRead, kHoldsWrite, kHoldsDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kSlots };
+// Ordered so that the usual opens take one run of neighbours: writing alone while denying reads and
+// deletes (W, DR, DD), reading and writing without sharing (W..DW), reading while denying writes and
+// deletes (DD, R, DW) or deletes alone (DD, R).
+enum Slot { kHoldsWrite, kDeniesRead, kDeniesDelete, kHoldsRead, kDeniesWrite, kHoldsDelete, kSlots };
 
-constexpr off_t kBase = INT64_MAX - 64;
+// Far beyond any real data; an earlier order of the slots lay at INT64_MAX - 64, which this one keeps
+// clear of, so that an older process still running never reads one slot as another.
+constexpr off_t kBase = INT64_MAX - 128;
 
 // Takes shared locks on the slots [first, last).
 bool Lock(int fd, Slot first, Slot last) {
@@ -53,7 +58,7 @@ bool HasWriteAccess(DWORD access) {
 }
 bool HasDeleteAccess(DWORD access) { return access & (DELETE | GENERIC_ALL); }
 
-bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
+bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
   const bool read = HasReadAccess(access);
   const bool write = HasWriteAccess(access);
   const bool del = HasDeleteAccess(access);
@@ -63,11 +68,17 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
 
   // An open without data access takes no part in sharing, as on NT.
   if (!read && !write && !del) return true;
-  int mode = fcntl(fd, F_GETFL);
+  const int mode = open_flags != -1 ? open_flags : fcntl(fd, F_GETFL);
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return true;
 
   // The slots to hold, taken as few runs of neighbours as there are.
-  const bool wanted[kSlots] = {read, write, del, deny_read, deny_write, deny_delete};
+  bool wanted[kSlots] = {};
+  wanted[kHoldsRead] = read;
+  wanted[kHoldsWrite] = write;
+  wanted[kHoldsDelete] = del;
+  wanted[kDeniesRead] = deny_read;
+  wanted[kDeniesWrite] = deny_write;
+  wanted[kDeniesDelete] = deny_delete;
   bool ok = true;
   for (int slot = 0; ok && slot < kSlots;) {
     if (!wanted[slot]) {
@@ -80,7 +91,7 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
     slot = end;
   }
   // Nobody else holding any slot is the common case, and one question settles it.
-  if (ok && HeldByOther(fd, kHoldsRead, kSlots)) {
+  if (ok && HeldByOther(fd, static_cast<Slot>(0), kSlots)) {
     bool conflict = (read && HeldByOther(fd, kDeniesRead)) || (write && HeldByOther(fd, kDeniesWrite)) ||
                     (del && HeldByOther(fd, kDeniesDelete)) || (deny_read && HeldByOther(fd, kHoldsRead)) ||
                     (deny_write && HeldByOther(fd, kHoldsWrite)) ||
@@ -91,8 +102,10 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share) {
   return ok;
 }
 
-bool IsDeleteDenied(const std::string& host) {
-  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool IsDeleteDenied(const std::string& host) { return IsDeleteDenied(AT_FDCWD, host.c_str()); }
+
+bool IsDeleteDenied(int folder_fd, const char* name) {
+  int fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   bool denied = HeldByOther(fd, kDeniesDelete);
   close(fd);

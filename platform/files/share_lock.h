@@ -18,10 +18,13 @@ bool HasDeleteAccess(DWORD access);
 
 // Takes the locks of an open with `access` and `share` on `fd` (open for reading). False, with the
 // locks dropped again, when another open conflicts. A descriptor that cannot hold read locks (opened
-// write-only) takes part in no sharing check.
-bool AcquireShareLocks(int fd, DWORD access, DWORD share);
+// write-only) takes part in no sharing check. `open_flags`, when not -1, are the flags `fd` was opened
+// with (else they are asked for).
+bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags = -1);
 
-// True when another open of the host file denies deleting (or renaming) it.
+// True when another open of the host file denies deleting (or renaming) it; the second form names it
+// as the `*at` calls do.
 bool IsDeleteDenied(const std::string& host);
+bool IsDeleteDenied(int folder_fd, const char* name);
 
 }  // namespace emberbox::platform

@@ -477,8 +477,11 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) 
     SetLastError(resolved.missing);
     return false;
   }
-  struct stat st {}, measured {};
-  if (lstat(resolved.host.c_str(), &st) != 0 || stat(MeasuredPath(resolved.host).c_str(), &measured) != 0) {
+  // What is measured is the entry itself, or for a link the folder that holds it: the entry's own
+  // status came with its resolution.
+  const struct stat& st = resolved.st;
+  struct stat measured = st;
+  if (S_ISLNK(st.st_mode) && stat(MeasuredPath(resolved.host).c_str(), &measured) != 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }

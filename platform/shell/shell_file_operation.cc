@@ -16,6 +16,7 @@
 #include "platform/base/last_error.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/files/share_lock.h"
 #include "platform/ui/message_box.h"
 
@@ -69,7 +70,8 @@ int MakeFolders(const std::string& folder, const std::string& root) {
   if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   size_t slash = folder.find_last_of('/');
   if (int error = MakeFolders(folder.substr(0, slash), root)) return error;
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST ? 0 : errno;
+  ForgetResolvedFolders();
   return 0;
 }
 
@@ -216,15 +218,21 @@ class Operation {
     if (DWORD error = ResolveWindowsPath(item, &source)) return Fail(static_cast<int>(error), item, error);
     if (source.missing) return Fail(static_cast<int>(ERROR_FILE_NOT_FOUND), item, ERROR_FILE_NOT_FOUND);
     if (source.is_root) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    struct stat st {};
-    if (lstat(source.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsDeleteDenied(source.host)) {
+    if (S_ISREG(source.st.st_mode) && IsDeleteDenied(source.parent_fd, source.AtName())) {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
     if (FaultAt(FaultPoint::kDelete)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
-    int parent = open(source.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return FailErrno(errno, item);
-    int error = RemoveTree(parent, source.name.c_str());
-    close(parent);
+    int error = 0;
+    if (!S_ISDIR(source.st.st_mode)) {
+      // A file or a link goes with its name alone.
+      error = unlinkat(source.parent_fd, source.AtName(), 0) == 0 ? 0 : errno;
+    } else {
+      int parent = open(source.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (parent < 0) return FailErrno(errno, item);
+      error = RemoveTree(parent, source.name.c_str());
+      close(parent);
+    }
+    if (!S_ISREG(source.st.st_mode)) ForgetResolvedFolders();
     if (error) return FailErrno(error, item);
     SetLastError(ERROR_SUCCESS);
     return 0;
@@ -248,8 +256,8 @@ class Operation {
     if (!copy && (op_.fFlags & FOF_NEWNAMEONLY)) return MoveToNewName(item, source, target);
     if (DWORD error = ResolveWindowsPath(target, &dest)) return Fail(static_cast<int>(error), item, error);
 
-    struct stat source_st {}, dest_st {};
-    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
+    const struct stat& source_st = source.st;
+    struct stat dest_st {};
     std::string host_target = dest.host;
     const bool dest_is_folder = dest.missing == ERROR_SUCCESS && stat(dest.host.c_str(), &dest_st) == 0 &&
                                 S_ISDIR(dest_st.st_mode);
@@ -265,7 +273,7 @@ class Operation {
       return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
     }
     if (!IsBelow(host_target, dest.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    if (!copy && S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
+    if (!copy && S_ISREG(source_st.st_mode) && IsDeleteDenied(source.parent_fd, source.AtName())) {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
     size_t slash = host_target.find_last_of('/');
@@ -276,13 +284,16 @@ class Operation {
     }
     if (int asked = ConfirmReplace(host_target)) return asked;
     if (copy) {
-      if (int error = CopyTree(source.host, host_target)) return FailErrno(error, item);
+      const int error = CopyTree(source.host, host_target);
+      if (!S_ISREG(source_st.st_mode)) ForgetResolvedFolders();
+      if (error) return FailErrno(error, item);
     } else {
       if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
-      if (rename(source.host.c_str(), host_target.c_str()) != 0) {
+      if (renameat(source.parent_fd, source.AtName(), AT_FDCWD, host_target.c_str()) != 0) {
         if (errno == EINVAL) return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
         return FailErrno(errno, item);
       }
+      if (!S_ISREG(source_st.st_mode)) ForgetResolvedFolders();
     }
     SetLastError(ERROR_SUCCESS);
     return 0;
@@ -304,9 +315,9 @@ class Operation {
     if (!IsValidWindowsName(name) || SplitWindowsPath(target, Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
       return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
     }
-    struct stat source_st {}, folder_st {};
-    if (lstat(source.host.c_str(), &source_st) != 0) return FailErrno(errno, item);
-    if (stat(folder.host.c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
+    const struct stat& source_st = source.st;
+    struct stat folder_st = folder.st;
+    if ((S_ISLNK(folder_st.st_mode) && stat(folder.host.c_str(), &folder_st) != 0) || !S_ISDIR(folder_st.st_mode)) {
       return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
     }
     const std::string host_target = folder.host + "/" + HostNameOf(name);
@@ -315,12 +326,12 @@ class Operation {
       return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
     }
     if (!IsBelow(host_target, folder.root)) return Fail(static_cast<int>(ERROR_ACCESS_DENIED), item, ERROR_ACCESS_DENIED);
-    if (S_ISREG(source_st.st_mode) && IsDeleteDenied(source.host)) {
+    if (S_ISREG(source_st.st_mode) && IsDeleteDenied(source.parent_fd, source.AtName())) {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
     if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     int error = 0;
-    if (renameat2(AT_FDCWD, source.host.c_str(), AT_FDCWD, host_target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(source.parent_fd, source.AtName(), AT_FDCWD, host_target.c_str(), RENAME_NOREPLACE) != 0) {
       error = errno;
       if (error == EINVAL || error == ENOSYS) {
         // No refusing rename on this file system: the name is checked, then renamed to.
@@ -330,6 +341,7 @@ class Operation {
                                                                          : 0;
       }
     }
+    if (!S_ISREG(source_st.st_mode)) ForgetResolvedFolders();  // a folder or a link moved
     if (error == EEXIST) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return static_cast<int>(ERROR_ALREADY_EXISTS);

@@ -244,6 +244,8 @@ class ListView : public Control {
   // the end and puts them in order once, at the last EndUpdate (a fill of n items costs n log n, not
   // n squared); the index returned is then where the item stands until that EndUpdate.
   int AddItem(ListItem item);
+  // Makes room for `count` items in all, so a fill of a known size does not move its items as it grows.
+  void ReserveItems(size_t count) { items_.reserve(count); }
   // Deselects every selected item (raising OnSelectItem for each), then removes them all.
   void Clear();
   // Changes between the two are drawn once, at the end. Pairs nest.
