@@ -1,5 +1,6 @@
 #include "store/bin_folders.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "store/class_ids.h"
@@ -7,6 +8,8 @@
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/find_file.h"
+#include "platform/files/folder_index.h"
+#include "platform/files/host_names.h"
 #include "platform/files/paths.h"
 #include "platform/files/profile.h"
 
@@ -67,13 +70,11 @@ bool IsInBinFolder(const std::string& path) {
     return false;
   }
   if (!components.empty() && platform::EqualsIgnoreCase(components[0], kBinFolderName)) return true;
-  // A link on the way may lead into a bin folder: the path it leads to tells.
-  std::string final_path;
-  if (platform::FinalWindowsPath(path, &final_path) != ERROR_SUCCESS ||
-      platform::SplitWindowsPath(final_path, platform::Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
-    return false;
-  }
-  return components.size() > 1 && platform::EqualsIgnoreCase(components[0], kBinFolderName);
+  // A link on the way may lead into a bin folder: the folder that holds the last name tells.
+  if (components.size() < 2) return false;
+  std::string folder{letter, ':'};
+  for (size_t i = 0; i + 1 < components.size(); ++i) folder += "\\" + components[i];
+  return platform::LeadsIntoBinFolder(folder);
 }
 
 bool IsBinFolderFile(std::string_view name) {
@@ -95,15 +96,23 @@ std::vector<std::string> BinEntries() {
   std::vector<std::string> entries;
   for (char drive : GetFixedDrives()) {
     const std::string folder = BinFolderPath(drive);
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) continue;
-    do {
-      const std::string_view name = entry.cFileName;
-      if (name == "." || name == ".." || IsBinFolderFile(name)) continue;
-      entries.push_back(folder + "\\" + entry.cFileName);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    // The names alone, from one read of the folder (no entry's status is asked for), in the order a
+    // search of the folder gives them: ignoring case, then byte by byte.
+    std::string host;
+    std::vector<std::string> names;
+    if (!platform::ResolveExistingPath(folder, &host) || !platform::ListFolderNames(host, &names)) continue;
+    std::vector<std::string> windows;
+    windows.reserve(names.size());
+    for (const std::string& name : names) {
+      std::string shown = platform::WindowsNameOf(name);
+      // A name too long for a search's record is not one a search shows either.
+      if (shown.size() < MAX_PATH && !IsBinFolderFile(shown)) windows.push_back(std::move(shown));
+    }
+    std::sort(windows.begin(), windows.end(), [](const std::string& a, const std::string& b) {
+      const int order = platform::CompareIgnoreCase(a, b);
+      return order != 0 ? order < 0 : a < b;
+    });
+    for (const std::string& name : windows) entries.push_back(folder + "\\" + name);
   }
   return entries;
 }

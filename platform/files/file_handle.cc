@@ -48,12 +48,14 @@ class OpenFile : public HandleObject {
   std::optional<struct stat> at_open_;
 };
 
-// The open file of `handle`, for anything but reading its times first.
-OpenFile* Lookup(HANDLE handle) {
+// The open file of `handle`, for a call that may change the file (its status as the open found it is
+// forgotten), or only looks at it (`looks`: a seek, the size, the times).
+enum class Use { kChanges, kLooks };
+OpenFile* Lookup(HANDLE handle, Use use = Use::kChanges) {
   OpenFile* file = LookupHandle<OpenFile>(handle);
   if (!file) {
     SetLastError(ERROR_INVALID_HANDLE);
-  } else {
+  } else if (use == Use::kChanges) {
     file->Used();
   }
   return file;
@@ -235,7 +237,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD method) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);
   if (!file) return INVALID_SET_FILE_POINTER;
   std::int64_t offset = distance_high
                             ? static_cast<std::int64_t>((static_cast<std::uint64_t>(*distance_high) << 32) |
@@ -276,7 +278,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high) {
 }
 
 BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);
   if (!file) return FALSE;
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -287,7 +289,9 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
     return FALSE;
   }
   struct stat st {};
-  if (fstat(file->fd(), &st) != 0) {
+  if (const struct stat* seen = file->at_open()) {
+    st = *seen;
+  } else if (fstat(file->fd(), &st) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -420,11 +424,8 @@ BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* last_a
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
-  OpenFile* file = LookupHandle<OpenFile>(handle);
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  OpenFile* file = Lookup(handle, Use::kLooks);
+  if (!file) return FALSE;
   if (!creation) {
     // The creation time alone may be kept in an extended attribute: the others are the host's, as the
     // open found them when nothing was done through the handle since.

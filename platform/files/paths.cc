@@ -290,6 +290,57 @@ bool ResolveExistingPath(std::string_view path, std::string* host) {
   return true;
 }
 
+std::string ResolvedFolder::At(std::string_view name) const {
+  return fd == AT_FDCWD ? Join(host, name) : std::string(name);
+}
+
+DWORD ResolveFolder(std::string_view path, ResolvedFolder* out) {
+  *out = ResolvedFolder{};
+  char letter = 0;
+  std::vector<std::string> components;
+  std::string key;
+  if (resolution_cache::Active()) {
+    if (DWORD error = SplitWindowsPath(path, Wildcards::kRefused, &letter, &components)) return error;
+    key = resolution_cache::FolderKey(letter, components.data(), components.size());
+    if (const auto* kept = resolution_cache::Find(key)) {
+      auto table = CurrentDriveTable();
+      const Drive* drive = table ? table->Find(letter) : nullptr;
+      if (!drive) return ERROR_INVALID_DRIVE;
+      *out = ResolvedFolder{kept->host, drive->folder, kept->fd, kept->in_bin};
+      return ERROR_SUCCESS;
+    }
+  }
+  ResolvedPath resolved;
+  if (DWORD error = ResolveWindowsPath(path, &resolved)) return error;
+  if (resolved.missing) return ERROR_PATH_NOT_FOUND;
+  std::string host = resolved.host;
+  if (S_ISLNK(resolved.st.st_mode)) {
+    // A link to a folder is the folder it leads to, while that stays on the drive.
+    char target[PATH_MAX];
+    if (!realpath(host.c_str(), target)) return ERROR_PATH_NOT_FOUND;
+    if (!IsBelow(target, resolved.root)) return ERROR_ACCESS_DENIED;
+    host = target;
+  } else if (!resolved.is_root && !S_ISDIR(resolved.st.st_mode)) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  *out = ResolvedFolder{host, resolved.root, AT_FDCWD, resolved.in_bin};
+  if (!key.empty()) {
+    if (const auto* kept = resolution_cache::Keep(key, host, resolved.in_bin)) out->fd = kept->fd;
+  }
+  // Unless it was kept (opened as a folder), a link's target is looked at: it must be a folder.
+  if (out->fd == AT_FDCWD && S_ISLNK(resolved.st.st_mode)) {
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  }
+  return ERROR_SUCCESS;
+}
+
+bool LeadsIntoBinFolder(std::string_view path) {
+  ResolvedFolder folder;
+  if (ResolveFolder(path, &folder) != ERROR_SUCCESS) return false;
+  return IsBelow(folder.host, Join(folder.root, resolution_cache::BinPlaceOf(folder.root).name));
+}
+
 namespace {
 
 // The canonical form of absolute host path `path`: its longest existing prefix through realpath (every

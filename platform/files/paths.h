@@ -54,6 +54,25 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
 // with the last error set (ERROR_PATH_NOT_FOUND when it is missing), when it cannot be resolved.
 bool ResolveExistingPath(std::string_view path, std::string* host);
 
+// An existing folder, reached as the `*at` calls reach it: (fd, name) for an entry of it, with fd a
+// descriptor that a ResolutionScope keeps, or AT_FDCWD and the host path.
+struct ResolvedFolder {
+  std::string host;        // its host path
+  std::string root;        // its drive's host folder
+  int fd = AT_FDCWD;
+  bool in_bin = false;     // the drive's bin folder, or a folder in it
+  std::string At(std::string_view name) const;  // what names entry `name` of it for the `*at` calls
+};
+
+// Resolves `path` to the folder it names (through a link to one on the drive): within a scope once, and
+// kept for the next calls. ERROR_SUCCESS, ERROR_PATH_NOT_FOUND when it is missing or no folder, or the
+// error of ResolveWindowsPath.
+DWORD ResolveFolder(std::string_view path, ResolvedFolder* out);
+
+// True when folder `path`, once the links on the way are followed, is the user's bin folder of its
+// drive or lies in it (the folder is resolved as ResolveFolder does).
+bool LeadsIntoBinFolder(std::string_view path);
+
 // True when `host` (an absolute path, followed through every link) lies inside `root`.
 bool FollowsInside(const std::string& host, const std::string& root);
 

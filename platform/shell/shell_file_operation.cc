@@ -302,13 +302,12 @@ class Operation {
   // FOF_NEWNAMEONLY: `target`'s folder must exist; its last name is used as written.
   int MoveToNewName(const std::string& item, const ResolvedPath& source, const std::string& target) {
     const size_t cut = target.find_last_of('\\');
-    ResolvedPath folder;
+    ResolvedFolder folder;
     if (cut == std::string::npos || cut + 1 == target.size()) {
       return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
     }
     const std::string name = target.substr(cut + 1);
-    if (DWORD error = ResolveWindowsPath(target.substr(0, cut), &folder)) return Fail(static_cast<int>(error), item, error);
-    if (folder.missing) return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
+    if (DWORD error = ResolveFolder(target.substr(0, cut), &folder)) return Fail(static_cast<int>(error), item, error);
     // The name must be one a Windows folder can hold, and the whole target a valid path.
     char letter = 0;
     std::vector<std::string> components;
@@ -316,10 +315,6 @@ class Operation {
       return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
     }
     const struct stat& source_st = source.st;
-    struct stat folder_st = folder.st;
-    if ((S_ISLNK(folder_st.st_mode) && stat(folder.host.c_str(), &folder_st) != 0) || !S_ISDIR(folder_st.st_mode)) {
-      return Fail(static_cast<int>(ERROR_PATH_NOT_FOUND), item, ERROR_PATH_NOT_FOUND);
-    }
     const std::string host_target = folder.host + "/" + HostNameOf(name);
     if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
     if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
@@ -331,7 +326,8 @@ class Operation {
     }
     if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
     int error = 0;
-    if (renameat2(source.parent_fd, source.AtName(), AT_FDCWD, host_target.c_str(), RENAME_NOREPLACE) != 0) {
+    const std::string at_target = folder.At(HostNameOf(name));
+    if (renameat2(source.parent_fd, source.AtName(), folder.fd, at_target.c_str(), RENAME_NOREPLACE) != 0) {
       error = errno;
       if (error == EINVAL || error == ENOSYS) {
         // No refusing rename on this file system: the name is checked, then renamed to.
