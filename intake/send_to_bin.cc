@@ -32,10 +32,11 @@ namespace emberbox::intake {
 namespace {
 
 constexpr size_t kPathField = 260;
-
-std::atomic<std::chrono::milliseconds::rep> lease_ms{50};
 // A path and the two NULs of a one-path list must fit the move's 260-byte buffers.
 constexpr size_t kLongestMovedPath = kPathField - 2;
+
+// How long a send holds an index's lock for a run of items (SetSendLease).
+std::atomic<std::chrono::milliseconds::rep> lease_ms{50};
 
 std::string Upper(std::string_view text) { return platform::UpperCase(text); }
 
@@ -121,7 +122,8 @@ class BinFolder {
     if (last || !moved || std::chrono::steady_clock::now() - lease_began_ >= lease) Release();
   }
 
-  // Ends the lease (if one is on): the index is closed, its lock released, and the messages held meanwhile shown.
+  // Ends the lease (if one is on): the index is closed, its lock released, and the messages held
+  // meanwhile shown.
   void Release() {
     pairs_.End();
     held_ = false;

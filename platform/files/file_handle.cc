@@ -38,8 +38,15 @@ class OpenFile : public HandleObject {
   int fd() const { return fd_; }
   DWORD access() const { return access_; }
 
-  // The file's status as the open found it, while nothing else was done through the handle since.
-  const struct stat* at_open() const { return at_open_ ? &*at_open_ : nullptr; }
+  // The file's status: as the open found it while nothing else was done through the handle since,
+  // else asked for. False with errno set when it cannot be read.
+  bool Status(struct stat* st) const {
+    if (at_open_) {
+      *st = *at_open_;
+      return true;
+    }
+    return fstat(fd_, st) == 0;
+  }
   void Used() { at_open_.reset(); }
 
  private:
@@ -289,9 +296,7 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
     return FALSE;
   }
   struct stat st {};
-  if (const struct stat* seen = file->at_open()) {
-    st = *seen;
-  } else if (fstat(file->fd(), &st) != 0) {
+  if (!file->Status(&st)) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -430,9 +435,7 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* last_access, FILET
     // The creation time alone may be kept in an extended attribute: the others are the host's, as the
     // open found them when nothing was done through the handle since.
     struct stat st {};
-    if (const struct stat* seen = file->at_open()) {
-      st = *seen;
-    } else if (fstat(file->fd(), &st) != 0) {
+    if (!file->Status(&st)) {
       SetLastErrorFromErrno(errno);
       return FALSE;
     }
