@@ -203,7 +203,8 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
     key = resolution_cache::FolderKey(letter, components.data(), count - 1);
     if (const auto* kept = resolution_cache::Find(key)) {
       folder = kept->host;
-      folder_fd = kept->fd;
+      folder_fd = kept->fd();
+      out->parent_hold = kept->hold;
       out->in_bin = kept->in_bin;
       start = count - 1;
     }
@@ -219,7 +220,10 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
     const bool last = i + 1 == count;
     if (last && folder_fd == AT_FDCWD && !key.empty() && out->missing == ERROR_SUCCESS) {
       // The walk found the folder of the last name: kept for the next paths in it.
-      if (const auto* kept = resolution_cache::Keep(key, folder, out->in_bin)) folder_fd = kept->fd;
+      if (const auto* kept = resolution_cache::Keep(key, folder, out->in_bin)) {
+        folder_fd = kept->fd();
+        out->parent_hold = kept->hold;
+      }
     }
     std::string name = HostNameOf(components[i]);
     bool bin_folder = false;
@@ -306,7 +310,7 @@ DWORD ResolveFolder(std::string_view path, ResolvedFolder* out) {
       auto table = CurrentDriveTable();
       const Drive* drive = table ? table->Find(letter) : nullptr;
       if (!drive) return ERROR_INVALID_DRIVE;
-      *out = ResolvedFolder{kept->host, drive->folder, kept->fd, kept->in_bin};
+      *out = ResolvedFolder{kept->host, drive->folder, kept->fd(), kept->hold, kept->in_bin};
       return ERROR_SUCCESS;
     }
   }
@@ -323,9 +327,12 @@ DWORD ResolveFolder(std::string_view path, ResolvedFolder* out) {
   } else if (!resolved.is_root && !S_ISDIR(resolved.st.st_mode)) {
     return ERROR_PATH_NOT_FOUND;
   }
-  *out = ResolvedFolder{host, resolved.root, AT_FDCWD, resolved.in_bin};
+  *out = ResolvedFolder{host, resolved.root, AT_FDCWD, nullptr, resolved.in_bin};
   if (!key.empty()) {
-    if (const auto* kept = resolution_cache::Keep(key, host, resolved.in_bin)) out->fd = kept->fd;
+    if (const auto* kept = resolution_cache::Keep(key, host, resolved.in_bin)) {
+      out->fd = kept->fd();
+      out->hold = kept->hold;
+    }
   }
   // Unless it was kept (opened as a folder), a link's target is looked at: it must be a folder.
   if (out->fd == AT_FDCWD && S_ISLNK(resolved.st.st_mode)) {

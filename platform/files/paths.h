@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "platform/base/windef.h"
 
 namespace emberbox::platform {
+
+struct FolderFd;  // resolution_scope.h
 
 struct ResolvedPath {
   std::string host;      // the host path (exists only when `missing` is ERROR_SUCCESS)
@@ -36,8 +39,9 @@ struct ResolvedPath {
   DWORD missing = ERROR_SUCCESS;
   struct stat st {};     // the entry's lstat, when it exists (not looked at for a drive root)
   // A descriptor of `parent` kept by a ResolutionScope, else AT_FDCWD: the entry is reached with the
-  // `*at` calls as (parent_fd, AtName()).
+  // `*at` calls as (parent_fd, AtName()). It stays open while this lives (`parent_hold`).
   int parent_fd = AT_FDCWD;
+  std::shared_ptr<const FolderFd> parent_hold;
   const char* AtName() const { return parent_fd == AT_FDCWD ? host.c_str() : name.c_str(); }
 };
 
@@ -60,6 +64,7 @@ struct ResolvedFolder {
   std::string host;        // its host path
   std::string root;        // its drive's host folder
   int fd = AT_FDCWD;
+  std::shared_ptr<const FolderFd> hold;  // keeps `fd` open while this lives
   bool in_bin = false;     // the drive's bin folder, or a folder in it
   std::string At(std::string_view name) const;  // what names entry `name` of it for the `*at` calls
 };

@@ -25,8 +25,8 @@ struct Kept {
   std::unordered_map<std::string, std::string> canonical;
   std::optional<unsigned> user;
 
+  // What is kept is let go; a descriptor closes once no resolved path holds it either.
   void Clear() {
-    for (auto& [key, folder] : folders) close(folder.fd);
     folders.clear();
     bin_places.clear();
     canonical.clear();
@@ -56,6 +56,10 @@ ResolutionScope::~ResolutionScope() {
 
 void ForgetResolvedFolders() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 
+FolderFd::~FolderFd() {
+  if (fd >= 0) close(fd);
+}
+
 namespace resolution_cache {
 
 bool Active() { return t_kept.depth > 0; }
@@ -79,15 +83,12 @@ const Folder* Find(const std::string& key) {
 
 const Folder* Keep(const std::string& key, const std::string& host, bool in_bin) {
   if (!Active()) return nullptr;
-  t_kept.Refresh();
   // The folder as it is now: a link put in its place since the walk is not followed.
   const int fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  auto [it, added] = t_kept.folders.try_emplace(key, Folder{host, fd, in_bin});
-  if (!added) {
-    close(it->second.fd);
-    it->second = Folder{host, fd, in_bin};
-  }
+  Folder folder{host, std::make_shared<const FolderFd>(fd), in_bin};
+  auto [it, added] = t_kept.folders.try_emplace(key, folder);
+  if (!added) it->second = std::move(folder);
   return &it->second;
 }
 

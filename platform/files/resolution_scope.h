@@ -15,6 +15,7 @@
 // Scopes nest; what is kept is dropped when the outermost one ends. What a thread keeps is its own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,14 +31,25 @@ class ResolutionScope {
   ResolutionScope& operator=(const ResolutionScope&) = delete;
 };
 
+// An open descriptor of a folder, closed with its last holder: a resolved path holds its folder's for
+// as long as it lives, whatever the scope forgets meanwhile.
+struct FolderFd {
+  int fd = -1;
+  explicit FolderFd(int descriptor) : fd(descriptor) {}
+  ~FolderFd();
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+};
+
 // Inside the platform: the resolution's use of what a scope keeps.
 namespace resolution_cache {
 
 // A folder kept for its Windows path (case-folded key, see FolderKey).
 struct Folder {
-  std::string host;     // its host path when it was found
-  int fd = -1;          // an O_PATH descriptor of it
-  bool in_bin = false;  // it is the drive's bin folder or lies in it
+  std::string host;                      // its host path when it was found
+  std::shared_ptr<const FolderFd> hold;  // an O_PATH descriptor of it
+  bool in_bin = false;                   // it is the drive's bin folder or lies in it
+  int fd() const { return hold->fd; }
 };
 
 // True while a scope lives on this thread.

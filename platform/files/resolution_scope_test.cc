@@ -78,6 +78,25 @@ TEST(ResolutionScopeTest, AKeptFolderIsNeverLeftForALinkPutInItsPlace) {
   EXPECT_EQ(ReadHostFile(outside + "/secret.txt"), "outside");
 }
 
+TEST(ResolutionScopeTest, AResolvedPathKeepsItsFolderWhateverIsForgottenMeanwhile) {
+  // A path resolved before a folder change (of any thread) still reaches its own folder: its descriptor
+  // is not closed, and so not handed out again for another folder, while the path holds it.
+  TempMachine machine;
+  MakeHostFolders(machine.Host('C', "box"));
+  MakeHostFolders(machine.Host('C', "other"));
+  WriteHostFile(machine.Host('C', "box/a.txt"), "a");
+  ResolutionScope scope;
+  ResolvedPath first;
+  ASSERT_EQ(ResolveWindowsPath("C:\\box\\a.txt", &first), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(first.parent_fd, AT_FDCWD);
+  ForgetResolvedFolders();
+  ResolvedPath second;
+  ASSERT_EQ(ResolveWindowsPath("C:\\other\\b.txt", &second), static_cast<DWORD>(ERROR_SUCCESS));
+  struct stat st {};
+  EXPECT_EQ(fstatat(first.parent_fd, first.AtName(), &st, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_NE(first.parent_fd, second.parent_fd);
+}
+
 TEST(ResolutionScopeTest, NothingIsKeptOutsideAScopeOrAfterIt) {
   TempMachine machine;
   MakeHostFolders(machine.Host('C', "one"));
