@@ -7,20 +7,9 @@
 #   tray_x11_test.sh EXPLORER EMBERBOX
 set -uo pipefail
 explorer=$1 emberbox=$2
-skip() { echo "SKIPPED: $*"; exit 77; }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/setup.sh installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/setup.sh installs it)"
+. "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 command -v xwininfo >/dev/null || skip "xwininfo is not installed (package x11-utils)"
 command -v trayer >/dev/null || skip "no headless notification area: trayer is not installed (scripts/setup.sh installs it)"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 failures=0
 fail() {
   echo "FAIL $*"
@@ -28,15 +17,8 @@ fail() {
 }
 ok() { echo "ok   $*"; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || skip "Xvfb could not be started: $(tail -3 "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+start_xvfb 800x600
+unset DBUS_SESSION_BUS_ADDRESS
 export EMBERBOX_HOME=$work/home EMBERBOX_DRIVES="C: $work/c fixed" HOME=$work/user XDG_CONFIG_HOME=$work/config
 mkdir -p "$work/c" "$HOME"
 "$emberbox" register >/dev/null || { echo "FAIL: emberbox register"; exit 1; }

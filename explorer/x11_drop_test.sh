@@ -12,35 +12,10 @@
 #   x11_drop_test.sh EXPLORER DRAG_SOURCE EMBERBOX [BIN_DRAG_SOURCE]
 set -uo pipefail
 explorer=$1 source=$2 emberbox=$3 bin_source=${4:-}
-skip() { echo "SKIPPED: $*"; exit 77; }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/setup.sh installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/setup.sh installs it)"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A free display number: Xvfb says when it is ready by writing the number it took.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || skip "Xvfb could not be started: $(tail -3 "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+. "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
+start_xvfb 1024x768
 
 export EMBERBOX_HOME=$work/home
-# Under the sanitizers, Qt's X11 plugin hands libxkbcommon a length-bounded name that is not
-# NUL-terminated; strndup reads no further than the bound, but strict string checks want the NUL.
-# The check is relaxed for the X11 programs of this test only: it is about the system's libraries.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 mkdir -p "$work/c" "$work/home/Desktop/Inbox"
 # The desktop's folder lies on a drive of its own (not fixed, so it has no bin), so its folders take drops.
 export EMBERBOX_DRIVES="C: $work/c fixed;D: $work/home/Desktop removable"

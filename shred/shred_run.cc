@@ -87,10 +87,15 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& files, boo
   return names;
 }
 
-// Cuts the file to length 0 and dates it 1990-01-01 12:12:12; what cannot be done is left.
-void TruncateAndRedate(const std::string& path) {
+// Cuts the file to length 0 and dates it 1990-01-01 12:12:12, through `open` when it is open there;
+// what cannot be done is left.
+void TruncateAndRedate(const std::string& path, ShredFile* open) {
   FILETIME fixed;
   if (!DosDateTimeToFileTime(kShredDosDate, kShredDosTime, &fixed)) return;
+  if (open) {
+    open->TruncateAndDate(fixed);
+    return;
+  }
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -265,14 +270,7 @@ class Shredder {
     ShredFile* open = kept && *kept && (*kept)->is_open() ? &**kept : nullptr;
     // Only what was overwritten is discarded: a pass count of 0 leaves the blocks as they were.
     if (!special && run_.pass_count > 0) Discard(q, open);
-    if (!special) {
-      FILETIME fixed;
-      if (!open) {
-        TruncateAndRedate(file);
-      } else if (DosDateTimeToFileTime(kShredDosDate, kShredDosTime, &fixed)) {
-        open->TruncateAndDate(fixed);
-      }
-    }
+    if (!special) TruncateAndRedate(file, open);
     if (kept) kept->reset();
     if (store::ShellDelete(file)) return true;
     Leave(item, file, LastErrorOr(ERROR_GEN_FAILURE));

@@ -259,8 +259,11 @@ void TView::FillList() {
       std::string date;
       // The record holds the low 32 bits of the size only: a file past 2 GiB is measured anew.
       const bool file = LookUpStoredFile(entries, listed->stored_path, &date, &listed->bytes);
-      if (!file) listed->bytes = -1;
-      if (file) total_bytes_ += listed->bytes;
+      if (file) {
+        total_bytes_ += listed->bytes;
+      } else {
+        listed->bytes = -1;
+      }
       // Location, date, type, size; each text is moved in, not copied.
       item.sub_items.reserve(4);
       item.sub_items.push_back(file ? ShownOriginalLocation(listed->original_path) : std::string());

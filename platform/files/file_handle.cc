@@ -271,10 +271,10 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
 }
 
 DWORD GetFileSize(HANDLE handle, LPDWORD size_high) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);
   if (!file) return INVALID_FILE_SIZE;
   struct stat st {};
-  if (fstat(file->fd(), &st) != 0) {
+  if (!file->Status(&st)) {
     SetLastErrorFromErrno(errno);
     return INVALID_FILE_SIZE;
   }

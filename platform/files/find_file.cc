@@ -87,22 +87,6 @@ bool MatchFrom(const char* p, const char* n) {
   return *n == 0;
 }
 
-// ResolveExistingPath, telling also whether the folder is a drive's root.
-bool ResolveExistingFolder(std::string_view folder, std::string* host, bool* is_root) {
-  ResolvedPath resolved;
-  if (DWORD error = ResolveWindowsPath(folder, &resolved)) {
-    SetLastError(error);
-    return false;
-  }
-  if (resolved.missing) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  *host = std::move(resolved.host);
-  *is_root = resolved.is_root;
-  return true;
-}
-
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 // Fills `data` for entry `found` of `folder`. False when the entry has vanished meanwhile.
@@ -243,7 +227,7 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
   entries->clear();
   std::string host;
   bool is_root = false;
-  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
+  if (!ResolveExistingPath(folder, &host, &is_root)) return false;
   DIR* dir = opendir(host.c_str());
   if (!dir) return FolderReadFailed();
   // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
@@ -271,7 +255,7 @@ bool emberbox::platform::ReadFolderNames(std::string_view folder, std::vector<st
   names->clear();
   std::string host;
   bool is_root = false;
-  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
+  if (!ResolveExistingPath(folder, &host, &is_root)) return false;
   if (!ListFolderNames(host, names)) return FolderReadFailed();
   for (std::string& name : *names) {
     if (is_root) {
@@ -289,7 +273,7 @@ bool emberbox::platform::VisitFolderNames(std::string_view folder,
                                           const std::function<void(std::string_view)>& visit) {
   std::string host;
   bool is_root = false;
-  if (!ResolveExistingFolder(folder, &host, &is_root)) return false;
+  if (!ResolveExistingPath(folder, &host, &is_root)) return false;
   // At a drive's root the bin's names are mapped after the folder index is let go (it may be read).
   std::vector<std::string> bin_names;
   if (!VisitFolderNames(host, [&](std::string_view name) {

@@ -280,7 +280,7 @@ DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out) {
   return ERROR_SUCCESS;
 }
 
-bool ResolveExistingPath(std::string_view path, std::string* host) {
+bool ResolveExistingPath(std::string_view path, std::string* host, bool* is_root) {
   ResolvedPath resolved;
   if (DWORD error = ResolveWindowsPath(path, &resolved)) {
     SetLastError(error);
@@ -291,6 +291,7 @@ bool ResolveExistingPath(std::string_view path, std::string* host) {
     return false;
   }
   *host = std::move(resolved.host);
+  if (is_root) *is_root = resolved.is_root;
   return true;
 }
 

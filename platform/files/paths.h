@@ -54,9 +54,10 @@ struct ResolvedPath {
 // of drive X:. A missing path is not a failure: see ResolvedPath::missing.
 DWORD ResolveWindowsPath(std::string_view path, ResolvedPath* out);
 
-// The host path of the existing entry `path` names (a folder, for the callers that read one). False,
-// with the last error set (ERROR_PATH_NOT_FOUND when it is missing), when it cannot be resolved.
-bool ResolveExistingPath(std::string_view path, std::string* host);
+// The host path of the existing entry `path` names (a folder, for the callers that read one), and
+// whether it is a drive's root (`is_root`, when given). False, with the last error set
+// (ERROR_PATH_NOT_FOUND when it is missing), when it cannot be resolved.
+bool ResolveExistingPath(std::string_view path, std::string* host, bool* is_root = nullptr);
 
 // An existing folder, reached as the `*at` calls reach it: (fd, name) for an entry of it, with fd a
 // descriptor that a ResolutionScope keeps, or AT_FDCWD and the host path.

@@ -102,8 +102,6 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
   return ok;
 }
 
-bool IsDeleteDenied(const std::string& host) { return IsDeleteDenied(AT_FDCWD, host.c_str()); }
-
 bool IsDeleteDenied(int folder_fd, const char* name) {
   int fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

@@ -22,9 +22,8 @@ bool HasDeleteAccess(DWORD access);
 // with (else they are asked for).
 bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags = -1);
 
-// True when another open of the host file denies deleting (or renaming) it; the second form names it
-// as the `*at` calls do.
-bool IsDeleteDenied(const std::string& host);
+// True when another open of the host file `name` (in the folder of descriptor `folder_fd`, or
+// AT_FDCWD) denies deleting (or renaming) it.
 bool IsDeleteDenied(int folder_fd, const char* name);
 
 }  // namespace emberbox::platform

@@ -11,22 +11,13 @@
 #include "platform/base/last_error.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/scripted_backend.h"
-#include "testing/temp_machine.h"
+#include "testing/machine_environment.h"
 
 namespace emberbox::platform::ui {
 namespace {
 
-// Message boxes and modal forms are windows of the machine while they are shown: the tests' own
-// machine, never the user's.
-class MachineEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { machine_ = std::make_unique<testing::TempMachine>(); }
-  void TearDown() override { machine_.reset(); }
-
- private:
-  std::unique_ptr<testing::TempMachine> machine_;
-};
-::testing::Environment* const machine_environment = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+// Message boxes and modal forms are windows of the machine while they are shown: the tests' own.
+::testing::Environment* const machine_environment = testing::AddMachineEnvironment();
 
 constexpr int kPassesId = 101, kKeepId = 102;
 constexpr WORD kPageTemplate = 9001;

@@ -14,22 +14,13 @@
 #include "platform/ui/scripted_backend.h"
 #include "platform/ui/terminal_backend.h"
 #include "platform/windows/windows.h"
-#include "testing/temp_machine.h"
+#include "testing/machine_environment.h"
 
 namespace emberbox::platform::ui {
 namespace {
 
-// Message boxes and modal forms are windows of the machine while they are shown: the tests' own
-// machine, never the user's.
-class MachineEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { machine_ = std::make_unique<testing::TempMachine>(); }
-  void TearDown() override { machine_.reset(); }
-
- private:
-  std::unique_ptr<testing::TempMachine> machine_;
-};
-::testing::Environment* const machine_environment = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+// Message boxes and modal forms are windows of the machine while they are shown: the tests' own.
+::testing::Environment* const machine_environment = testing::AddMachineEnvironment();
 
 // A small form of the shape the system's dialogs have.
 constexpr ControlLayout kTestControls[] = {
