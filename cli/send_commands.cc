@@ -1,6 +1,7 @@
 // emberbox send, icon and status: the host's side of the library's exports, and the bin's state.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <climits>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,12 +38,15 @@ int Send(const std::vector<std::string>& hosts, bool yes) {
   std::vector<std::string> windows, sent;
   int status = kExitOk;
   platform::ResolutionScope resolutions;  // the paths' folders are resolved once for all of them
+  char cwd[PATH_MAX];                      // and the current folder read once
+  const bool has_cwd = getcwd(cwd, sizeof cwd) != nullptr;
   for (const std::string& host : hosts) {
     std::string path, error;
     if (!HostExists(host)) {
       std::cerr << "emberbox: " << host << ": no such file or folder\n";
       status = kExitFailure;
-    } else if (!platform::HostToWindowsPath(host, &path, &error)) {
+    } else if (!platform::HostToWindowsPath(host[0] == '/' || !has_cwd ? host : std::string(cwd) + "/" + host, &path,
+                                            &error)) {
       std::cerr << "emberbox: " << host << ": " << error << "\n";
       status = kExitFailure;
     } else {

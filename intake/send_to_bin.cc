@@ -62,26 +62,20 @@ bool DeletionTime(FILETIME* time) {
          DosDateTimeToFileTime(dos_date, dos_time, time);
 }
 
-// Stamps `path` with the date of deletion; returns its former last-write time in `before`. False when
-// the item could not be opened for it (a folder, a read-only or locked file, a link: the link is sent,
-// and its target is no part of the send), which keeps its time.
-bool StampDeletionTime(const std::string& path, FILETIME* before) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  FILETIME stamp;
-  bool stamped = GetFileTime(file, nullptr, nullptr, before) && DeletionTime(&stamp) &&
-                 SetFileTime(file, nullptr, nullptr, &stamp);
-  CloseHandle(file);
-  return stamped;
+// Opens `path` for its stamp and its move, as a file that is moved through its handle: never shared
+// for deleting meanwhile. INVALID_HANDLE_VALUE when the item cannot be opened for it (a folder, a
+// read-only or locked file, a link: the link is sent, and its target is no part of the send): it then
+// moves by its path and keeps its time.
+HANDLE OpenToSend(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-void RestoreTime(const std::string& path, const FILETIME& time) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  SetFileTime(file, nullptr, nullptr, &time);
-  CloseHandle(file);
+// Stamps open item `file` with the date of deletion; returns its former last-write time in `before`.
+bool StampDeletionTime(HANDLE file, FILETIME* before) {
+  FILETIME stamp;
+  return GetFileTime(file, nullptr, nullptr, before) && DeletionTime(&stamp) &&
+         SetFileTime(file, nullptr, nullptr, &stamp);
 }
 
 // One bin folder as one send sees it: the names in use, its index's writer, and its summary of names.
@@ -179,22 +173,26 @@ class BinFolder {
   bool MoveIn(const std::string& path, const std::string& original) {
     if (path.size() > kLongestMovedPath) return false;
     FILETIME before{};
-    bool stamped = false, stamp_tried = false;
+    bool stamped = false, opened = false, moved_in = false;
+    HANDLE file = INVALID_HANDLE_VALUE;
     for (;;) {
       const std::string name = names_.Choose(path);
       const std::string target = folder_ + "\\" + name;
       if (target.size() > kLongestMovedPath) break;
-      if (!stamp_tried) {
-        stamped = StampDeletionTime(path, &before);
-        stamp_tried = true;
+      if (!opened) {
+        file = OpenToSend(path);
+        stamped = file != INVALID_HANDLE_VALUE && StampDeletionTime(file, &before);
+        opened = true;
       }
       // A pair naming an entry already there would list that entry as the item until the move is
-      // refused: the name is looked at first (as written; the names tell its other spellings).
+      // refused: unless the names are exact for the folder as it still is, the name is looked at first
+      // (as written; the names tell its other spellings).
+      exact_ = exact_ && FolderAsSeen();
       store::NewNameMove moved = store::NewNameMove::kNameTaken;
-      if (!platform::HasEntryAsWritten(target)) {
+      if (exact_ || !platform::HasEntryAsWritten(target)) {
         if (!pairs_.Append(original, target)) break;
-        exact_ = exact_ && FolderAsSeen();
-        moved = store::ShellMoveToNewName(path, target);
+        moved = file != INVALID_HANDLE_VALUE ? store::MoveOpenToNewName(file, path, target)
+                                             : store::ShellMoveToNewName(path, target);
         if (moved != store::NewNameMove::kMoved) pairs_.Retract();
       }
       if (moved == store::NewNameMove::kMoved) {
@@ -203,7 +201,8 @@ class BinFolder {
         // the move. The summary is spoiled at the first move, so that a process killed from here on
         // leaves none that is trusted.
         exact_ = exact_ && Spoil() && platform::GetChangeStamps(folder_, &seen_);
-        return true;
+        moved_in = true;
+        break;
       }
       if (moved != store::NewNameMove::kNameTaken) break;
       // The names were not what the folder holds: the summary is spoiled, so no later send trusts it.
@@ -211,8 +210,12 @@ class BinFolder {
       Spoil();
       exact_ = false;
     }
-    if (stamped) RestoreTime(path, before);
-    return false;
+    if (file != INVALID_HANDLE_VALUE) {
+      // A file that stayed gets its old last-write time again.
+      if (stamped && !moved_in) SetFileTime(file, nullptr, nullptr, &before);
+      CloseHandle(file);
+    }
+    return moved_in;
   }
 
   // Writes the summary of the names as they are now, when they are known to be exact. A summary begun

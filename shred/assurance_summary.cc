@@ -17,11 +17,9 @@ void NotJudged(DWORD error, ItemAssurance* item) {
   if (item->error == ERROR_SUCCESS) item->error = error;
 }
 
-// Adds one judgement of `path`, or why it could not be made, to `item`.
-void Add(const std::string& path, platform::ShredAssessor& assessor, platform::ShredAssessor::Scope scope,
-         ItemAssurance* item) {
-  platform::ShredAssessor::Judgement judgement;
-  if (!assessor.Judge(path, &judgement, scope)) {
+// Adds a judgement (`judged`), or why it could not be made (the last error), to `item`.
+void Record(bool judged, const platform::ShredAssessor::Judgement& judgement, ItemAssurance* item) {
+  if (!judged) {
     NotJudged(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE, item);
     return;
   }
@@ -34,23 +32,32 @@ void Add(const std::string& path, platform::ShredAssessor& assessor, platform::S
   }
 }
 
+// Adds one judgement of `path`, or why it could not be made, to `item`.
+void Add(const std::string& path, platform::ShredAssessor& assessor, platform::ShredAssessor::Scope scope,
+         ItemAssurance* item) {
+  platform::ShredAssessor::Judgement judgement;
+  const bool judged = assessor.Judge(path, &judgement, scope);
+  Record(judged, judgement, item);
+}
+
 }  // namespace
 
 ItemAssurance AssessItem(const std::string& path, platform::ShredAssessor& assessor) {
   using Scope = platform::ShredAssessor::Scope;
   ItemAssurance item;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (!folder) {
-    Add(path, assessor, Scope::kDriveAndFile, &item);
+  // The item is judged as it is; a folder (never a link to one) by the files in it, or by its drive
+  // when it holds none.
+  platform::ShredAssessor::Judgement judgement;
+  const bool judged = assessor.Judge(path, &judgement, Scope::kDriveAndFile);
+  if (!judged || !judgement.folder) {
+    Record(judged, judgement, &item);
   } else {
     std::vector<std::string> folders, files;
     std::vector<UnreadFolder> unread;
     ExpandFolders(path, folders, files, &unread);
     // What could not be read cannot be vouched for.
     for (const UnreadFolder& folder_left : unread) NotJudged(folder_left.error, &item);
-    if (files.empty()) Add(path, assessor, Scope::kDriveOnly, &item);
+    if (files.empty()) Record(true, judgement, &item);
     for (const std::string& file : files) Add(file, assessor, Scope::kDriveAndFile, &item);
   }
   std::sort(item.unknown_file_systems.begin(), item.unknown_file_systems.end());

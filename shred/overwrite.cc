@@ -65,7 +65,7 @@ bool WriteOver(HANDLE file, const BYTE* block) {
 }  // namespace
 
 ShredFile::ShredFile(const std::string& path)
-    : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {}
 
 bool ShredFile::Pass(BYTE fill_byte) {
@@ -99,10 +99,7 @@ DWORD ShredFile::Discard() {
 
 bool ShredFile::TruncateAndDate(const FILETIME& stamp) {
   if (!is_open()) return false;
-  LONG zero_high = 0;
-  const bool cut = (SetFilePointer(file_, 0, &zero_high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
-                    GetLastError() == ERROR_SUCCESS) &&
-                   SetEndOfFile(file_);
+  const bool cut = platform::SetFileLength(file_, 0);
   const bool dated = SetFileTime(file_, &stamp, &stamp, &stamp);
   return cut && dated;
 }

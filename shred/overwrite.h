@@ -26,9 +26,9 @@ inline constexpr char kLongPathPrefix[] = "\\\\?\\";
 bool OverwriteFile(const std::string& path, BYTE fill_byte);
 
 // One file of a shred run, opened once for all of its steps: its passes, the read back, the discard,
-// the truncation and its new dates (each as the path-taking function of the same name does it). Opened
-// for reading and writing without sharing, never created, never through a link; closed by Close or at
-// its end.
+// the truncation and its new dates (each as the path-taking function of the same name does it), and
+// the delete of its name (handle(), platform::DeleteOpenFile). Opened for reading, writing and deleting
+// without sharing, never created, never through a link; closed by Close or at its end.
 class ShredFile {
  public:
   // Opens `path`; is_open() says whether it could be, with the reason as the last error.
@@ -38,6 +38,7 @@ class ShredFile {
   ShredFile& operator=(const ShredFile&) = delete;
 
   bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
+  HANDLE handle() const { return file_; }
 
   bool Pass(BYTE fill_byte);  // as OverwriteFile
   bool Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);  // as VerifyFill

@@ -1,5 +1,7 @@
 #include "shred/shred_run.h"
 
+#include <chrono>
+
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -271,17 +273,26 @@ class Shredder {
     // Only what was overwritten is discarded: a pass count of 0 leaves the blocks as they were.
     if (!special && run_.pass_count > 0) Discard(q, open);
     if (!special) TruncateAndRedate(file, open);
+    // The file open for the run goes through its handle, then is closed.
+    const bool deleted = open ? store::DeleteOpen(open->handle(), file) : store::ShellDelete(file);
+    const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);
     if (kept) kept->reset();
-    if (store::ShellDelete(file)) return true;
-    Leave(item, file, LastErrorOr(ERROR_GEN_FAILURE));
+    if (deleted) return true;
+    Leave(item, file, error);
     return false;
   }
 
-  // File q is done with: the total bar moves and pending messages are handled.
+  // File q is done with: the total bar moves, and pending messages are handled now and then (every
+  // few hundredths of a second, and after the last file), not after every small file.
   void Done(size_t q) {
     if (progress_) progress_->PBTotal.SetPosition(static_cast<int>(q + 1));
+    const auto now = std::chrono::steady_clock::now();
+    if (now - handled_ < kMessagesEvery && q + 1 < files_.size()) return;
     platform::ui::ProcessMessages();
+    handled_ = now;
   }
+
+  static constexpr std::chrono::milliseconds kMessagesEvery{40};
 
   const RunValues& run_;
   const std::vector<std::string>& files_;
@@ -289,6 +300,7 @@ class Shredder {
   TFMProgress* progress_;
   ShredReport* report_;
   platform::ShredAssessor* assessor_;
+  std::chrono::steady_clock::time_point handled_{};  // when messages were last handled
 };
 
 }  // namespace

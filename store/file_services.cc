@@ -1,6 +1,8 @@
 #include "store/file_services.h"
 
+#include "platform/base/last_error.h"
 #include "platform/files/file_attributes.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/file_time.h"
 #include "platform/files/find_file.h"
 #include "platform/shell/shell_file_operation.h"
@@ -44,6 +46,23 @@ NewNameMove ShellMoveToNewName(const std::string& from, const std::string& to) {
   return result == 0                                         ? NewNameMove::kMoved
          : result == static_cast<int>(ERROR_ALREADY_EXISTS) ? NewNameMove::kNameTaken
                                                              : NewNameMove::kFailed;
+}
+
+NewNameMove MoveOpenToNewName(HANDLE file, const std::string& from, const std::string& to) {
+  if (platform::MoveOpenFile(file, to.c_str())) return NewNameMove::kMoved;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return NewNameMove::kNameTaken;
+  platform::ReportFileOperationFailure(FO_MOVE, from, error);
+  SetLastError(error);
+  return NewNameMove::kFailed;
+}
+
+bool DeleteOpen(HANDLE file, const std::string& path) {
+  if (platform::DeleteOpenFile(file)) return true;
+  const DWORD error = GetLastError();
+  platform::ReportFileOperationFailure(FO_DELETE, path, error);
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace emberbox::store

@@ -27,4 +27,10 @@ enum class NewNameMove { kMoved, kNameTaken, kFailed };
 // ignoring case. Other failures show the shell's message (kFailed).
 NewNameMove ShellMoveToNewName(const std::string& from, const std::string& to);
 
+// The same two for a file the caller holds open as `file` (with DELETE access) at `from` / `path`: the
+// open file itself is moved or deleted (platform::MoveOpenFile, DeleteOpenFile), so its name is not
+// resolved and its sharing not asked again; a failure shows the message the shell shows for it.
+NewNameMove MoveOpenToNewName(HANDLE file, const std::string& from, const std::string& to);
+bool DeleteOpen(HANDLE file, const std::string& path);
+
 }  // namespace emberbox::store

@@ -21,38 +21,64 @@
 #include "platform/base/handles.h"
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
+#include "platform/files/new_name.h"
 #include "platform/files/paths.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/files/share_lock.h"
 
 using namespace emberbox::platform;
 
 namespace {
 
+// Where an open file was opened: its folder (kept open while the file is, when a scope held it), its
+// name there and its host path, for the calls that change its name.
+struct Place {
+  std::shared_ptr<const FolderFd> hold;
+  int folder_fd = AT_FDCWD;
+  std::string name;  // its host name in the folder
+  std::string host;  // its host path; "" once its name is deleted
+  std::string root;  // its drive's host folder
+  const char* AtName() const { return folder_fd == AT_FDCWD ? host.c_str() : name.c_str(); }
+};
+
 class OpenFile : public HandleObject {
  public:
-  OpenFile(int fd, DWORD access, const struct stat& at_open) : fd_(fd), access_(access), at_open_(at_open) {}
+  OpenFile(int fd, DWORD access, const struct stat& at_open, Place place)
+      : fd_(fd), access_(access), dev_(at_open.st_dev), ino_(at_open.st_ino), known_(at_open), place_(std::move(place)) {}
   ~OpenFile() override { close(fd_); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
   int fd() const { return fd_; }
   DWORD access() const { return access_; }
+  Place& place() { return place_; }
 
-  // The file's status: as the open found it while nothing else was done through the handle since,
-  // else asked for. False with errno set when it cannot be read.
-  bool Status(struct stat* st) const {
-    if (at_open_) {
-      *st = *at_open_;
-      return true;
+  // The file's status: as last read (by the open, or by an earlier call) while nothing was done through
+  // the handle since, else asked for. False with errno set when it cannot be read.
+  bool Status(struct stat* st) {
+    if (!known_) {
+      if (fstat(fd_, st) != 0) return false;
+      known_ = *st;
     }
-    return fstat(fd_, st) == 0;
+    *st = *known_;
+    return true;
   }
-  void Used() { at_open_.reset(); }
+  void Used() { known_.reset(); }
+
+  // True while the file's name still names this file: nothing moved, deleted or replaced it since.
+  bool StillNamed() const {
+    struct stat now {};
+    return !place_.host.empty() && fstatat(place_.folder_fd, place_.AtName(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == dev_ && now.st_ino == ino_;
+  }
 
  private:
   int fd_;
   DWORD access_;
-  std::optional<struct stat> at_open_;
+  dev_t dev_;
+  ino_t ino_;
+  std::optional<struct stat> known_;
+  Place place_;
 };
 
 // The open file of `handle`, for a call that may change the file (its status as the open found it is
@@ -176,7 +202,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security_attrib
   }
   // A file truncated here has new times since the status was read.
   if (!created && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) fstat(fd, &opened);
-  HANDLE handle = RegisterHandle(std::make_unique<OpenFile>(fd, access, opened));
+  Place place{resolved.parent_hold, resolved.parent_fd, resolved.name, resolved.host, resolved.root};
+  HANDLE handle = RegisterHandle(std::make_unique<OpenFile>(fd, access, opened, std::move(place)));
   SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
@@ -372,7 +399,7 @@ BOOL emberbox::platform::WriteFileRepeated(HANDLE handle, LPCVOID block, DWORD b
 }
 
 BOOL emberbox::platform::FlushFileData(HANDLE handle) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);  // a flush changes no status
   if (!file) return FALSE;
   if (FaultAt(FaultPoint::kFlush)) {
     SetLastError(ERROR_GEN_FAILURE);
@@ -387,7 +414,7 @@ BOOL emberbox::platform::FlushFileData(HANDLE handle) {
 }
 
 BOOL FlushFileBuffers(HANDLE handle) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);  // a flush changes no status
   if (!file) return FALSE;
   if (FaultAt(FaultPoint::kFlush)) {
     SetLastError(ERROR_GEN_FAILURE);
@@ -573,21 +600,111 @@ BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMet
 }
 
 BOOL emberbox::platform::DiscardFileData(HANDLE handle) {
-  OpenFile* file = Lookup(handle);
+  OpenFile* file = Lookup(handle, Use::kLooks);
   if (!file) return FALSE;
   if (!HasWriteAccess(file->access())) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   struct stat st {};
-  if (fstat(file->fd(), &st) != 0) {
+  if (!file->Status(&st)) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
+  file->Used();
   if (st.st_size > 0 && fallocate(file->fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0) {
     SetLastError(errno == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : Win32ErrorFromErrno(errno));
     return FALSE;
   }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::SetFileLength(HANDLE handle, ULONGLONG length) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return FALSE;
+  if (!HasWriteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (length > static_cast<ULONGLONG>(INT64_MAX) || ftruncate(file->fd(), static_cast<off_t>(length)) != 0) {
+    SetLastError(length > static_cast<ULONGLONG>(INT64_MAX) ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+namespace {
+
+// The open file of `handle` for a change of its name: it was opened with delete access and its name
+// still names it. Null with the last error otherwise.
+OpenFile* LookupNamed(HANDLE handle) {
+  OpenFile* file = Lookup(handle);
+  if (!file) return nullptr;
+  if (!HasDeleteAccess(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (!file->StillNamed()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+BOOL emberbox::platform::MoveOpenFile(HANDLE handle, LPCSTR target) {
+  if (!LookupHandle<OpenFile>(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ResolvedFolder folder;
+  std::string name;
+  if (DWORD error = ResolveNewName(target, &folder, &name)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  OpenFile* file = LookupNamed(handle);
+  if (!file) return FALSE;
+  Place& place = file->place();
+  const std::string host_target = folder.host + "/" + name;
+  const DWORD refused = folder.root != place.root               ? ERROR_NOT_SAME_DEVICE
+                        : host_target == place.host             ? ERROR_ALREADY_EXISTS
+                        : !IsBelow(host_target, folder.root)    ? ERROR_ACCESS_DENIED
+                        : FaultAt(FaultPoint::kRename)          ? ERROR_GEN_FAILURE
+                                                                : ERROR_SUCCESS;
+  if (refused) {
+    SetLastError(refused);
+    return FALSE;
+  }
+  if (int error = RenameToNewName(place.folder_fd, place.AtName(), place.host, folder, name)) {
+    SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : error == EXDEV ? ERROR_NOT_SAME_DEVICE : Win32ErrorFromErrno(error));
+    return FALSE;
+  }
+  place = Place{folder.hold, folder.fd, name, host_target, folder.root};
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::DeleteOpenFile(HANDLE handle) {
+  OpenFile* file = LookupNamed(handle);
+  if (!file) return FALSE;
+  if (FaultAt(FaultPoint::kDelete)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  Place& place = file->place();
+  if (unlinkat(place.folder_fd, place.AtName(), 0) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  place.host.clear();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

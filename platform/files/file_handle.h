@@ -89,4 +89,22 @@ BOOL ReadBackFill(HANDLE file, BYTE fill_byte, ReadBackMethod* method, ULONGLONG
 // ERROR_NOT_SUPPORTED where the file system cannot punch holes, or the error met.
 BOOL DiscardFileData(HANDLE file);
 
+// Cuts or extends the open file to `length` bytes, wherever its pointer stands (FileEndOfFileInfo).
+// Needs write access.
+BOOL SetFileLength(HANDLE file, ULONGLONG length);
+
+// The name of an open file, changed through its handle as FileRenameInfo and FileDispositionInfo do:
+// the handle needs DELETE access, which no other open may deny while it lasts (see CreateFileA), so no
+// sharing is asked again. Both fail with ERROR_FILE_NOT_FOUND when the file's name no longer names the
+// open file (it was moved, deleted or replaced since it was opened), and the handle stays open.
+//
+// MoveOpenFile moves the file to `target`, a Windows path in an existing folder of the same drive, its
+// last name taken as written; an entry already there is never replaced (ERROR_ALREADY_EXISTS), as
+// FOF_NEWNAMEONLY moves (shell_file_operation.h). ERROR_NOT_SAME_DEVICE for another drive. Fault point
+// FaultPoint::kRename.
+BOOL MoveOpenFile(HANDLE file, LPCSTR target);
+// DeleteOpenFile removes the file's name from its folder at once; its content goes with its last
+// handle. Fault point FaultPoint::kDelete.
+BOOL DeleteOpenFile(HANDLE file);
+
 }  // namespace emberbox::platform

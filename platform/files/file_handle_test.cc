@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_time.h"
 #include "platform/files/find_file.h"
+#include "platform/files/resolution_scope.h"
 #include "platform/base/last_error.h"
 #include "testing/held_file.h"
 #include "testing/temp_machine.h"
@@ -191,6 +196,10 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
       {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_WRITE, false},  // we deny the held read
       {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},
       {0, 0, GENERIC_READ, 0, true},  // an open without access conflicts with nothing
+      // Delete access, as the moves and deletes through a handle take it.
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.held_access << "/" << c.held_share << " vs " << c.access << "/" << c.share);
@@ -223,6 +232,72 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
 
 namespace emberbox::platform {
 namespace {
+
+TEST_F(FileHandleTest, AnOpenFileIsMovedAndDeletedThroughItsHandle) {
+  machine_.AddDrive('D');
+  for (const bool scoped : {false, true}) {
+    SCOPED_TRACE(scoped ? "in a resolution scope" : "without a scope");
+    std::optional<ResolutionScope> scope;
+    if (scoped) scope.emplace();
+    ASSERT_EQ(mkdir(machine_.Host('C', "bin").c_str(), 0700) == 0 || errno == EEXIST, true);
+    WriteHostFile(machine_.Host('C', "a.txt"), "hello");
+    WriteHostFile(machine_.Host('C', "bin/taken"), "other");
+    HANDLE file = CreateFileA("C:\\a.txt", GENERIC_WRITE | DELETE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE plain = CreateFileA("C:\\a.txt", GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+    struct Case {
+      HANDLE handle;
+      const char* target;
+      DWORD error;
+    } cases[] = {
+        {plain, "C:\\bin\\new", ERROR_ACCESS_DENIED},         // no delete access
+        {file, "C:\\bin\\taken", ERROR_ALREADY_EXISTS},       // never replaces
+        {file, "C:\\bin\\TAKEN", ERROR_SUCCESS},              // the name is taken as written
+        {file, "D:\\new", ERROR_NOT_SAME_DEVICE},
+        {file, "C:\\none\\new", ERROR_PATH_NOT_FOUND},
+        {file, "C:\\bin\\a<b", ERROR_INVALID_NAME},
+    };
+    for (const Case& r : cases) {
+      SCOPED_TRACE(r.target);
+      EXPECT_EQ(MoveOpenFile(r.handle, r.target), r.error == ERROR_SUCCESS);
+      EXPECT_EQ(GetLastError(), r.error);
+      EXPECT_EQ(ReadHostFile(machine_.Host('C', "bin/taken")), "other");
+    }
+    CloseHandle(plain);
+    // The handle went with its file: the last move is what it was moved to, and it moves on from there.
+    ASSERT_TRUE(MoveOpenFile(file, "C:\\bin\\moved"));
+    struct stat st {};
+    EXPECT_NE(lstat(machine_.Host('C', "a.txt").c_str(), &st), 0);
+    EXPECT_NE(lstat(machine_.Host('C', "bin/TAKEN").c_str(), &st), 0);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "HE", 2, &written, nullptr));
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "bin/moved")), "HEllo");
+    ASSERT_TRUE(SetFileLength(file, 1));
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "bin/moved")), "H");
+    EXPECT_TRUE(DeleteOpenFile(file));
+    EXPECT_NE(lstat(machine_.Host('C', "bin/moved").c_str(), &st), 0);
+    EXPECT_FALSE(DeleteOpenFile(file));  // its name is gone
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    CloseHandle(file);
+
+    // A file whose name now names another file is neither moved nor deleted through its old handle.
+    WriteHostFile(machine_.Host('C', "a.txt"), "first");
+    file = CreateFileA("C:\\a.txt", GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(rename(machine_.Host('C', "a.txt").c_str(), machine_.Host('C', "b.txt").c_str()), 0);
+    WriteHostFile(machine_.Host('C', "a.txt"), "second");
+    EXPECT_FALSE(DeleteOpenFile(file));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(MoveOpenFile(file, "C:\\bin\\c.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "second");
+    EXPECT_EQ(ReadHostFile(machine_.Host('C', "b.txt")), "first");
+    CloseHandle(file);
+    std::remove(machine_.Host('C', "b.txt").c_str());
+    std::remove(machine_.Host('C', "bin/taken").c_str());
+  }
+}
 
 TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
   // More than one read buffer, and an end that is no multiple of a block.

@@ -18,13 +18,6 @@ using testing::ReadHostFile;
 using testing::TempMachine;
 using testing::WriteHostFile;
 
-// The host file a Windows path leads to, or "" when it resolves to nothing that exists.
-std::string HostOf(const std::string& path) {
-  ResolvedPath resolved;
-  if (ResolveWindowsPath(path, &resolved) != ERROR_SUCCESS || resolved.missing) return "";
-  return resolved.host;
-}
-
 std::string ReadThrough(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "(none)";

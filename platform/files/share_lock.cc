@@ -11,13 +11,14 @@ namespace emberbox::platform {
 namespace {
 
 // Ordered so that the usual opens take one run of neighbours: writing alone while denying reads and
-// deletes (W, DR, DD), reading and writing without sharing (W..DW), reading while denying writes and
-// deletes (DD, R, DW) or deletes alone (DD, R).
-enum Slot { kHoldsWrite, kDeniesRead, kDeniesDelete, kHoldsRead, kDeniesWrite, kHoldsDelete, kSlots };
+// deletes (W, DR, DD), with delete access too (D..DD), reading and writing without sharing (W..DW),
+// with delete access too (all), reading while denying writes and deletes (DD, R, DW) or deletes alone
+// (DD, R).
+enum Slot { kHoldsDelete, kHoldsWrite, kDeniesRead, kDeniesDelete, kHoldsRead, kDeniesWrite, kSlots };
 
-// Far beyond any real data; an earlier order of the slots lay at INT64_MAX - 64, which this one keeps
-// clear of, so that an older process still running never reads one slot as another.
-constexpr off_t kBase = INT64_MAX - 128;
+// Far beyond any real data; earlier orders of the slots lay at INT64_MAX - 64 and INT64_MAX - 128, which
+// this one keeps clear of, so that an older process still running never reads one slot as another.
+constexpr off_t kBase = INT64_MAX - 192;
 
 // Takes shared locks on the slots [first, last).
 bool Lock(int fd, Slot first, Slot last) {

@@ -504,6 +504,7 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) 
   out->passes_discards = it->second.passes_discards;
   out->drive_key = it->second.key;
   out->file_system = it->second.file_system;
+  out->folder = resolved.is_root || S_ISDIR(st.st_mode);
   if (S_ISREG(st.st_mode) && scope == Scope::kDriveAndFile) {
     FileFacts facts;
     ReadHostFileFacts(resolved.host, &facts);

@@ -143,6 +143,7 @@ class ShredAssessor {
     bool passes_discards = false;
     std::string drive_key;    // names the drive for grouping ("254:0 ext4"); same drive, same key
     std::string file_system;  // FileSystemName of the drive ("ext4", "ecryptfs", "0x6e736673")
+    bool folder = false;      // the path names a folder (a link to one is no folder)
     ShredRisks all() const { return drive | file; }
   };
   // Judges the file, folder or link at `path` ("C:\EMBERIZE\C3.doc"); a link by the drive it lies on,

@@ -15,6 +15,7 @@
 #include "platform/files/host_file.h"
 #include "platform/base/last_error.h"
 #include "platform/files/host_names.h"
+#include "platform/files/new_name.h"
 #include "platform/files/paths.h"
 #include "platform/files/resolution_scope.h"
 #include "platform/files/share_lock.h"
@@ -202,14 +203,7 @@ class Operation {
 
   int Fail(int code, const std::string& item, DWORD error) {
     SetLastError(error);
-    if (!(op_.fFlags & FOF_NOERRORUI)) {
-      std::string verb = op_.wFunc == FO_DELETE ? "delete" : op_.wFunc == FO_COPY ? "copy" : "move";
-      std::string what = item.empty() ? std::string("the items") : BaseName(item);
-      ReportError(op_.wFunc == FO_DELETE ? "Error Deleting File or Folder"
-                  : op_.wFunc == FO_COPY  ? "Error Copying File or Folder"
-                                          : "Error Moving File or Folder",
-                  "Cannot " + verb + " " + what + ": " + Win32ErrorMessage(error));
-    }
+    if (!(op_.fFlags & FOF_NOERRORUI)) ReportFileOperationFailure(op_.wFunc, item, error);
     return code;
   }
 
@@ -301,21 +295,11 @@ class Operation {
 
   // FOF_NEWNAMEONLY: `target`'s folder must exist; its last name is used as written.
   int MoveToNewName(const std::string& item, const ResolvedPath& source, const std::string& target) {
-    const size_t cut = target.find_last_of('\\');
     ResolvedFolder folder;
-    if (cut == std::string::npos || cut + 1 == target.size()) {
-      return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
-    }
-    const std::string name = target.substr(cut + 1);
-    if (DWORD error = ResolveFolder(target.substr(0, cut), &folder)) return Fail(static_cast<int>(error), item, error);
-    // The name must be one a Windows folder can hold, and the whole target a valid path.
-    char letter = 0;
-    std::vector<std::string> components;
-    if (!IsValidWindowsName(name) || SplitWindowsPath(target, Wildcards::kRefused, &letter, &components) != ERROR_SUCCESS) {
-      return Fail(static_cast<int>(ERROR_INVALID_NAME), item, ERROR_INVALID_NAME);
-    }
+    std::string name;
+    if (DWORD error = ResolveNewName(target, &folder, &name)) return Fail(static_cast<int>(error), item, error);
     const struct stat& source_st = source.st;
-    const std::string host_target = folder.host + "/" + HostNameOf(name);
+    const std::string host_target = folder.host + "/" + name;
     if (host_target == source.host) return Fail(DE_SAMEFILE, item, ERROR_ALREADY_EXISTS);
     if (S_ISDIR(source_st.st_mode) && IsBelow(host_target, source.host)) {
       return Fail(DE_DESTSUBTREE, item, ERROR_ACCESS_DENIED);
@@ -325,18 +309,7 @@ class Operation {
       return Fail(static_cast<int>(ERROR_SHARING_VIOLATION), item, ERROR_SHARING_VIOLATION);
     }
     if (FaultAt(FaultPoint::kRename)) return Fail(static_cast<int>(ERROR_GEN_FAILURE), item, ERROR_GEN_FAILURE);
-    int error = 0;
-    const std::string at_target = folder.At(HostNameOf(name));
-    if (renameat2(source.parent_fd, source.AtName(), folder.fd, at_target.c_str(), RENAME_NOREPLACE) != 0) {
-      error = errno;
-      if (error == EINVAL || error == ENOSYS) {
-        // No refusing rename on this file system: the name is checked, then renamed to.
-        struct stat existing {};
-        error = lstat(host_target.c_str(), &existing) == 0                     ? EEXIST
-                : rename(source.host.c_str(), host_target.c_str()) != 0 ? errno
-                                                                         : 0;
-      }
-    }
+    const int error = RenameToNewName(source.parent_fd, source.AtName(), source.host, folder, name);
     if (!S_ISREG(source_st.st_mode)) ForgetResolvedFolders();  // a folder or a link moved
     if (error == EEXIST) {
       SetLastError(ERROR_ALREADY_EXISTS);
@@ -357,6 +330,15 @@ class Operation {
 };
 
 }  // namespace
+
+void emberbox::platform::ReportFileOperationFailure(UINT function, const std::string& item, DWORD error) {
+  const std::string verb = function == FO_DELETE ? "delete" : function == FO_COPY ? "copy" : "move";
+  const std::string what = item.empty() ? std::string("the items") : BaseName(item);
+  ReportError(function == FO_DELETE ? "Error Deleting File or Folder"
+              : function == FO_COPY ? "Error Copying File or Folder"
+                                    : "Error Moving File or Folder",
+              "Cannot " + verb + " " + what + ": " + Win32ErrorMessage(error));
+}
 
 int SHFileOperationA(SHFILEOPSTRUCTA* operation) {
   if (!operation) {

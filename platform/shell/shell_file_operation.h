@@ -11,6 +11,8 @@
 // given, and returns a nonzero code.
 #pragma once
 
+#include <string>
+
 #include "platform/base/windef.h"
 
 constexpr UINT FO_MOVE = 0x0001;
@@ -51,3 +53,12 @@ struct SHFILEOPSTRUCTA {
 
 // 0 when every item was handled; otherwise the first failure's code, and the items after it are left.
 int SHFileOperationA(SHFILEOPSTRUCTA* operation);
+
+namespace emberbox::platform {
+
+// Shows the message SHFileOperationA shows when operation `function` (FO_MOVE, FO_COPY, FO_DELETE)
+// fails on `item` (a Windows path; "" for the items as a whole) with Win32 error `error`: for the
+// callers that do the same work another way (on an open file, say) and tell its failure alike.
+void ReportFileOperationFailure(UINT function, const std::string& item, DWORD error);
+
+}  // namespace emberbox::platform
