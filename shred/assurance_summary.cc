@@ -52,6 +52,7 @@ ItemAssurance AssessItem(const std::string& path, platform::ShredAssessor& asses
   if (!judged || !judgement.folder) {
     Record(judged, judgement, &item);
   } else {
+    item.folder = true;
     std::vector<std::string> folders, files;
     std::vector<UnreadFolder> unread;
     ExpandFolders(path, folders, files, &unread);
@@ -71,6 +72,7 @@ AssuranceSummary AssessItems(const std::vector<std::string>& paths, platform::Sh
   for (const std::string& path : paths) {
     const ItemAssurance item = AssessItem(path, assessor);
     ++summary.items;
+    summary.folders.push_back(item.folder);
     if (!item.guaranteed()) ++summary.not_guaranteed;
     for (size_t i = 0; i < std::size(platform::kAllShredRisks); ++i) {
       const platform::ShredRisk risk = platform::kAllShredRisks[i];

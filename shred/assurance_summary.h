@@ -18,6 +18,7 @@ namespace emberbox::shred {
 // The judgement of one item.
 struct ItemAssurance {
   platform::ShredRisks risks = 0;
+  bool folder = false;                            // the item is a folder, judged by the files in it
   std::vector<std::string> unknown_file_systems;  // with kShredRiskUnknownFileSystem: their names, sorted
   DWORD error = ERROR_SUCCESS;                    // with kShredRiskNotJudged: the first error met
   bool guaranteed() const { return risks == 0; }
@@ -30,6 +31,7 @@ struct AssuranceSummary {
     std::string detail;  // the file system of kShredRiskUnknownFileSystem, the error of kShredRiskNotJudged
   };
   size_t items = 0;              // the items judged
+  std::vector<bool> folders;     // for each item, in order: it was judged a folder (never a link to one)
   size_t not_guaranteed = 0;     // those with at least one reason
   std::vector<Reason> reasons;   // in the order of platform::kAllShredRisks, then of their details; none with 0 items
 };

@@ -1,5 +1,7 @@
 #include "shred/shred_run.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 #include <cctype>
@@ -221,23 +223,27 @@ class Shredder {
   // there for the steps after the passes; else it is closed after them.
   DWORD Overwrite(size_t q, bool* special, std::optional<ShredFile>* kept = nullptr) {
     const std::string& file = files_[q];
-    const DWORD attributes = GetFileAttributesA(file.c_str());
-    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? LastErrorOr(ERROR_FILE_NOT_FOUND) : ERROR_SUCCESS;
-    if (!error && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      SetFileAttributesA(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
     if (progress_) {
       progress_->LCFile.SetCaption(names_[q]);
       progress_->LCFile.Repaint();
       progress_->PBCurrent.SetPosition(0);
     }
-    if (error) return error;
-    *special = IsReparsePoint(attributes);
-    if (*special || run_.pass_count <= 0) return ERROR_SUCCESS;
     std::optional<ShredFile> here;
     std::optional<ShredFile>& open = kept ? *kept : here;
-    open.emplace(file);
-    if (!open->is_open()) return LastErrorOr(ERROR_GEN_FAILURE);
+    // A file that opens for the run is a plain file that may be written: its attributes need not be
+    // read first. What does not open is looked at: a read-only file loses that attribute and is opened
+    // again, a link or other special file is deleted as itself, a missing one is told.
+    if (run_.pass_count > 0) open.emplace(file);
+    if (!open || !open->is_open()) {
+      open.reset();
+      const DWORD attributes = GetFileAttributesA(file.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorOr(ERROR_FILE_NOT_FOUND);
+      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+      *special = IsReparsePoint(attributes);
+      if (*special || run_.pass_count <= 0) return ERROR_SUCCESS;
+      open.emplace(file);
+      if (!open->is_open()) return LastErrorOr(ERROR_GEN_FAILURE);
+    }
     for (LONG pass = 1; pass <= run_.pass_count; ++pass) {
       if (!open->Pass(run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
       if (progress_) progress_->PBCurrent.SetPosition(pass);
@@ -257,7 +263,12 @@ class Shredder {
   // discards, and notes it.
   void Discard(size_t q, ShredFile* file) {
     platform::ShredAssessor::Judgement judgement;
-    if (!assessor_ || !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly) ||
+    // The drive of an open file is known by its device, judged before the question.
+    struct stat st {};
+    const bool known = assessor_ && file && platform::GetOpenFileStatus(file->handle(), &st) &&
+                       assessor_->JudgeKnownDrive(st.st_dev, &judgement);
+    if (!assessor_ ||
+        (!known && !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly)) ||
         !judgement.accepts_discards) {
       return;
     }
@@ -314,7 +325,8 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
   // Reading the items to judge them changes nothing: it may come before the question.
   platform::ShredAssessor assessor;
   ShredReport left;
-  left.assurance = AssuranceSummaryText(AssessItems(paths, assessor));
+  const AssuranceSummary assessed = AssessItems(paths, assessor);
+  left.assurance = AssuranceSummaryText(assessed);
   if (report) report->assurance = left.assurance;
   if (platform::ui::MessageBoxWithDetail(nullptr, ShredQuestion(paths.size()).c_str(), left.assurance,
                                          kShredQuestionCaption, MB_YESNO | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES) {
@@ -325,11 +337,11 @@ void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptio
   // on its own, so that the run knows which files are whose.
   std::vector<Item> items;
   std::vector<std::string> files, folders;
-  for (std::string& path : paths) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    // A folder is one by its attributes (what FolderExists asks), read once here.
-    if (attributes != INVALID_FILE_ATTRIBUTES && !IsReparsePoint(attributes) &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string& path = paths[i];
+    // A folder is one as the judgement before the question found it; one that became a file since
+    // fails to be read as a folder, and a file that became a folder fails to be opened: either is left.
+    if (assessed.folders[i]) {
       folders.push_back(std::move(path));
     } else {
       Item& item = items.emplace_back();

@@ -65,6 +65,12 @@ class OpenFile : public HandleObject {
   }
   void Used() { known_.reset(); }
 
+  // The file pointer as this handle last moved it (0 at the open; reads and writes move it by what they
+  // moved), so that a seek to where it already is needs no call.
+  off_t position() const { return position_; }
+  void Moved(off_t by) { position_ += by; }
+  void MovedTo(off_t at) { position_ = at; }
+
   // True while the file's name still names this file: nothing moved, deleted or replaced it since.
   bool StillNamed() const {
     struct stat now {};
@@ -78,6 +84,7 @@ class OpenFile : public HandleObject {
   dev_t dev_;
   ino_t ino_;
   std::optional<struct stat> known_;
+  off_t position_ = 0;
   Place place_;
 };
 
@@ -228,12 +235,14 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD bytes_read, voi
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (bytes_read) *bytes_read = done;
+      file->Moved(done);
       SetLastErrorFromErrno(errno);
       return FALSE;
     }
     if (n == 0) break;
     done += static_cast<DWORD>(n);
   }
+  file->Moved(done);
   if (bytes_read) *bytes_read = done;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -254,6 +263,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
   if (FaultAt(FaultPoint::kWrite)) {
     // A short write: half of the bytes reach the file, then the disk is full.
     ssize_t n = write(file->fd(), buffer, count / 2);
+    if (n > 0) file->Moved(n);
     if (bytes_written) *bytes_written = n > 0 ? static_cast<DWORD>(n) : 0;
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
@@ -261,6 +271,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD bytes_written
   std::size_t written = 0;
   int error = 0;
   bool complete = WriteAll(file->fd(), buffer, count, &written, &error);
+  file->Moved(static_cast<off_t>(written));
   if (bytes_written) *bytes_written = static_cast<DWORD>(written);
   if (!complete) {
     SetLastErrorFromErrno(error);
@@ -282,6 +293,13 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
+  // No seek to where the pointer already is.
+  if ((whence == SEEK_SET && offset == file->position()) || (whence == SEEK_CUR && offset == 0)) {
+    const auto here = static_cast<std::uint64_t>(file->position());
+    if (distance_high) *distance_high = static_cast<LONG>(here >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(here);
+  }
   // One seek: a place before the start is refused by the host (EINVAL) and leaves the pointer as it was.
   const off_t now = lseek(file->fd(), offset, whence);
   if (now < 0) {
@@ -292,6 +310,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
     }
     return INVALID_SET_FILE_POINTER;
   }
+  file->MovedTo(now);
   if (distance_high) *distance_high = static_cast<LONG>(static_cast<std::uint64_t>(now) >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(now);
@@ -339,8 +358,7 @@ BOOL SetEndOfFile(HANDLE handle) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  off_t here = lseek(file->fd(), 0, SEEK_CUR);
-  if (here < 0 || ftruncate(file->fd(), here) != 0) {
+  if (ftruncate(file->fd(), file->position()) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -380,6 +398,7 @@ BOOL emberbox::platform::WriteFileRepeated(HANDLE handle, LPCVOID block, DWORD b
     std::size_t written = 0;
     int error = 0;
     bool complete = WriteAll(file->fd(), vectors.data(), vectors.size(), &written, &error);
+    file->Moved(static_cast<off_t>(written));
     done += written;
     if (!complete) {
       if (bytes_written) *bytes_written = done;
@@ -705,6 +724,21 @@ BOOL emberbox::platform::DeleteOpenFile(HANDLE handle) {
     return FALSE;
   }
   place.host.clear();
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL emberbox::platform::GetOpenFileStatus(HANDLE handle, struct stat* st) {
+  OpenFile* file = Lookup(handle, Use::kLooks);
+  if (!file) return FALSE;
+  if (!st) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!file->Status(st)) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/base/windef.h"
 
+struct stat;
+
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
@@ -88,6 +90,10 @@ BOOL ReadBackFill(HANDLE file, BYTE fill_byte, ReadBackMethod* method, ULONGLONG
 // file system discards as it frees. The file reads as zeros afterwards. Needs write access. FALSE with
 // ERROR_NOT_SUPPORTED where the file system cannot punch holes, or the error met.
 BOOL DiscardFileData(HANDLE file);
+
+// The status of the open file (whose device and inode number GetFileInformationByHandle tells as its
+// volume and file index): as last read, while nothing was done through the handle since.
+BOOL GetOpenFileStatus(HANDLE file, struct stat* st);
 
 // Cuts or extends the open file to `length` bytes, wherever its pointer stands (FileEndOfFileInfo).
 // Needs write access.

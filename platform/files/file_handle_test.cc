@@ -200,6 +200,10 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      // Every access without sharing, as the shred run opens a file: it and any other open exclude each other.
+      {GENERIC_READ | GENERIC_WRITE | DELETE, 0, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, GENERIC_READ | GENERIC_WRITE | DELETE, 0, false},
+      {0, 0, GENERIC_READ | GENERIC_WRITE | DELETE, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.held_access << "/" << c.held_share << " vs " << c.access << "/" << c.share);
@@ -218,8 +222,8 @@ TEST_F(FileHandleTest, SharingIsHonouredBetweenProcesses) {
   }
 
   // A file held open without delete sharing cannot be deleted.
-  {
-    HeldByAnotherProcess holder("C:\\a.txt", GENERIC_READ, FILE_SHARE_READ);
+  for (const DWORD held_access : {DWORD{GENERIC_READ}, DWORD{GENERIC_READ | GENERIC_WRITE | DELETE}}) {
+    HeldByAnotherProcess holder("C:\\a.txt", held_access, held_access == GENERIC_READ ? FILE_SHARE_READ : 0);
     ASSERT_TRUE(holder.opened());
     EXPECT_FALSE(DeleteFileA("C:\\a.txt"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 
 namespace emberbox::platform {
@@ -20,10 +22,10 @@ enum Slot { kHoldsDelete, kHoldsWrite, kDeniesRead, kDeniesDelete, kHoldsRead, k
 // this one keeps clear of, so that an older process still running never reads one slot as another.
 constexpr off_t kBase = INT64_MAX - 192;
 
-// Takes shared locks on the slots [first, last).
-bool Lock(int fd, Slot first, Slot last) {
+// Takes shared locks (or with `type` F_WRLCK, an exclusive one) on the slots [first, last).
+bool Lock(int fd, Slot first, Slot last, short type = F_RDLCK) {
   struct flock lock {};
-  lock.l_type = F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kBase + first;
   lock.l_len = last - first;
@@ -80,6 +82,12 @@ bool AcquireShareLocks(int fd, DWORD access, DWORD share, int open_flags) {
   wanted[kDeniesRead] = deny_read;
   wanted[kDeniesWrite] = deny_write;
   wanted[kDeniesDelete] = deny_delete;
+  // An open that holds every slot conflicts with every other open that takes part in sharing: one
+  // exclusive lock over all of them takes them and asks at once. Any other open's shared lock refuses
+  // it, and it refuses theirs; their questions find every slot held.
+  if (std::all_of(std::begin(wanted), std::end(wanted), [](bool w) { return w; })) {
+    return Lock(fd, static_cast<Slot>(0), kSlots, F_WRLCK);
+  }
   bool ok = true;
   for (int slot = 0; ok && slot < kSlots;) {
     if (!wanted[slot]) {

@@ -3,7 +3,9 @@
 // Each open file description that uses the platform holds shared locks on a few bytes far beyond any
 // real data: one byte for each access it has (read, write, delete) and one for each sharing it denies.
 // An open conflicts when another description holds a byte that says the opposite. Locks are taken
-// first and checked afterwards, so two racing opens can at worst both fail, never both succeed.
+// first and checked afterwards, so two racing opens can at worst both fail, never both succeed. An open
+// that would hold every byte (every access, no sharing) conflicts with any other: it takes one exclusive
+// lock over them all, which any other lock refuses.
 #pragma once
 
 #include <string>

@@ -466,6 +466,22 @@ void ReadHostFileFacts(const std::string& host, FileFacts* file) {
   close(fd);
 }
 
+void ShredAssessor::FillDrive(const Drive& drive, Judgement* out) {
+  out->drive = drive.risks;
+  out->accepts_discards = drive.accepts_discards;
+  out->passes_discards = drive.passes_discards;
+  out->drive_key = drive.key;
+  out->file_system = drive.file_system;
+}
+
+bool ShredAssessor::JudgeKnownDrive(std::uint64_t device, Judgement* out) const {
+  const auto it = drives_.find(device);
+  if (it == drives_.end()) return false;
+  *out = Judgement();
+  FillDrive(it->second, out);
+  return true;
+}
+
 bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) {
   *out = Judgement();
   ResolvedPath resolved;
@@ -499,11 +515,7 @@ bool ShredAssessor::Judge(const std::string& path, Judgement* out, Scope scope) 
     if (facts.known) drive.file_system = FileSystemName(facts);
     it = drives_.emplace(measured.st_dev, std::move(drive)).first;
   }
-  out->drive = it->second.risks;
-  out->accepts_discards = it->second.accepts_discards;
-  out->passes_discards = it->second.passes_discards;
-  out->drive_key = it->second.key;
-  out->file_system = it->second.file_system;
+  FillDrive(it->second, out);
   out->folder = resolved.is_root || S_ISDIR(st.st_mode);
   if (S_ISREG(st.st_mode) && scope == Scope::kDriveAndFile) {
     FileFacts facts;

@@ -153,12 +153,17 @@ class ShredAssessor {
   enum class Scope { kDriveAndFile, kDriveOnly };
   bool Judge(const std::string& path, Judgement* out, Scope scope = Scope::kDriveAndFile);
 
+  // The drive part of a judgement (as kDriveOnly gives it) for an entry on device `device`, when an
+  // earlier judgement read that drive; false (nothing read) when none did.
+  bool JudgeKnownDrive(std::uint64_t device, Judgement* out) const;
+
  private:
   struct Drive {
     ShredRisks risks = 0;
     bool accepts_discards = false, passes_discards = false;
     std::string key, file_system;
   };
+  static void FillDrive(const Drive& drive, Judgement* out);
   std::map<std::uint64_t, Drive> drives_;  // by the device number of what was measured
 };
 
