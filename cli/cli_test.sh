@@ -254,6 +254,18 @@ expect "... and an item on a drive without a bin, not agreed to, says so" 1 "" \
 grep -qF "not sent: $root/d/x.txt: drive E: is removable and has no bin" "$root/stderr" ||
   { echo "FAIL: $(cat "$root/stderr")"; failures=$((failures + 1)); }
 
+# Of many items of one folder, what stays is told once each, and only what stays (the folder is read once):
+# here the one whose path, D:\sub\nnn..., has 259 characters, one more than a move into the bin takes.
+mkdir -p "$root/m/sub"
+long=$(printf 'n%.0s' $(seq 1 252))
+for name in a1 a2 a3 a4 "$long"; do printf 'x' >"$root/m/sub/$name"; done
+expect "a send of many items of one folder tells the one that stays" 1 "" \
+  -- env EMBERBOX_DRIVES="C: $HOME fixed;D: $root/m fixed" "$emberbox" send "$root/m/sub/"*
+[ "$(grep -c '^not sent: ' "$root/stderr")" = 1 ] &&
+  grep -qxF "not sent: $root/m/sub/$long: its path is too long for the bin" "$root/stderr" &&
+  [ "$(ls "$root/m/sub")" = "$long" ] ||
+  { echo "FAIL: $(cat "$root/stderr"); left: $(ls "$root/m/sub")"; failures=$((failures + 1)); }
+
 expect "an unknown command is a usage error" 2 "" -- "$emberbox" lsit
 grep -q "Did you mean 'list'?" "$root/stderr" || { echo "FAIL no suggestion"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]
