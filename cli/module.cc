@@ -18,20 +18,24 @@
 
 namespace emberbox::cli {
 
-std::vector<std::string> ModuleCandidates() {
-  if (const char* chosen = std::getenv("EMBERBOX_MODULE")) return {chosen};
+std::vector<std::string> LibraryCandidates(const std::string& file) {
   std::vector<std::string> candidates;
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {
     std::string folder(self, static_cast<size_t>(n));
     folder.erase(folder.find_last_of('/'));
-    candidates.push_back(folder + "/../module/Emberbox.so");
-    candidates.push_back(folder + "/" EMBERBOX_MODULE_FROM_PROGRAMS "/Emberbox.so");
-    candidates.push_back(folder + "/Emberbox.so");
+    candidates.push_back(folder + "/../module/" + file);
+    candidates.push_back(folder + "/" EMBERBOX_MODULE_FROM_PROGRAMS "/" + file);
+    candidates.push_back(folder + "/" + file);
   }
-  candidates.push_back("Emberbox.so");
+  candidates.push_back(file);
   return candidates;
+}
+
+std::vector<std::string> ModuleCandidates() {
+  if (const char* chosen = std::getenv("EMBERBOX_MODULE")) return {chosen};
+  return LibraryCandidates("Emberbox.so");
 }
 
 std::string ModuleInUse() {

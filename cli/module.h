@@ -25,6 +25,10 @@ struct ModuleExports {
 // beside the program, and last the name alone, for the library path.
 std::vector<std::string> ModuleCandidates();
 
+// The same places for library `file` of the programs' own: the build tree's module folder, the
+// installed library folder, beside the program, and the name alone.
+std::vector<std::string> LibraryCandidates(const std::string& file);
+
 // The library the programs use: the first of the candidates that exists, by its real path; "" when
 // none does.
 std::string ModuleInUse();

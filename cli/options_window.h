@@ -11,4 +11,8 @@ namespace emberbox::cli {
 // 2 Cancel); 0, with the reason, when no window can be shown (no display, or a build without Qt).
 int ShowOptionsWindow(const ModuleExports& module, std::string* error);
 
+// The library that holds the window where Qt is built (found as LibraryCandidates finds it): only the
+// window's command loads it, so the others never load Qt.
+inline constexpr char kOptionsWindowLibrary[] = "OptionsWindow.so";
+
 }  // namespace emberbox::cli

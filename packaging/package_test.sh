@@ -47,6 +47,7 @@ usr/share/zsh/vendor-completions/_emberbox"
 if [ "$qt" = ON ]; then
   promised="$promised
 usr/bin/emberbox-explorer
+usr/lib/emberbox/OptionsWindow.so
 usr/share/applications/emberbox-explorer.desktop
 usr/share/icons/hicolor/scalable/apps/emberbox-explorer.svg
 usr/share/man/man1/emberbox-explorer.1.gz
