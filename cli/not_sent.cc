@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <map>
-#include <unordered_set>
 
 #include "platform/files/bin_place.h"
 #include "platform/files/drives.h"
-#include "platform/files/folder_index.h"
 #include "platform/files/paths.h"
+#include "cli/still_there.h"
 #include "store/bin_folders.h"
 
 namespace emberbox::cli {
@@ -52,51 +50,22 @@ std::string NotSentReason(const std::string& host) {
   return "it could not be moved into the bin of drive " + std::string(1, letter) + ": (in use, or read-only)";
 }
 
-namespace {
-
-// Which of `hosts` are still there. The hosts of one folder are looked for in one reading of it where
-// that costs fewer calls than a look at each: a reading takes about one call per 32 KiB of the folder's
-// size, besides opening and closing it.
-std::vector<bool> StillThere(const std::vector<std::string>& hosts) {
-  struct Folder {
-    std::vector<size_t> hosts;  // indexes into `hosts`
-    std::vector<std::string> names;
-  };
-  std::map<std::string, Folder> folders;
-  std::vector<bool> there(hosts.size());
-  std::vector<std::string> names(hosts.size());
+bool TellNotSent(const std::vector<std::string>& hosts) {
+  bool all = true;
+  std::vector<PathInFolder> found(hosts.size());
   for (size_t i = 0; i < hosts.size(); ++i) {
     std::string path = hosts[i];
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const size_t slash = path.find_last_of('/');
-    names[i] = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (names[i].empty() || names[i] == "." || names[i] == "..") {
-      struct stat st {};
-      there[i] = lstat(hosts[i].c_str(), &st) == 0;
-      continue;
-    }
-    folders[ParentOf(hosts[i])].hosts.push_back(i);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!name.empty() && name != "." && name != "..") found[i] = {ParentOf(hosts[i]), name};
   }
-  for (auto& [parent, folder] : folders) {
-    struct stat st {};
-    const bool read = folder.hosts.size() > 3 && stat(parent.c_str(), &st) == 0 &&
-                      static_cast<size_t>(st.st_size / 32768) + 3 < folder.hosts.size() &&
-                      platform::ListFolderNames(parent, &folder.names);
-    if (!read) {
-      for (size_t i : folder.hosts) there[i] = lstat(hosts[i].c_str(), &st) == 0;
-      continue;
-    }
-    std::unordered_set<std::string> held(folder.names.begin(), folder.names.end());
-    for (size_t i : folder.hosts) there[i] = held.count(names[i]) > 0;
-  }
-  return there;
-}
-
-}  // namespace
-
-bool TellNotSent(const std::vector<std::string>& hosts) {
-  bool all = true;
-  const std::vector<bool> there = StillThere(hosts);
+  const std::vector<bool> there = StillThere(
+      found,
+      [&hosts](size_t i) {
+        struct stat st {};
+        return lstat(hosts[i].c_str(), &st) == 0;
+      },
+      [](const std::string& name) { return name; });
   for (size_t i = 0; i < hosts.size(); ++i) {
     if (!there[i]) continue;
     std::cerr << "not sent: " << hosts[i] << ": " << NotSentReason(hosts[i]) << "\n";

@@ -33,20 +33,29 @@ bool HostExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The current folder, read once for all the paths of a command ("." when it cannot be read).
+std::string CurrentFolder() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+// `path` made absolute from `folder` (CurrentFolder()).
+std::string AbsolutePath(const std::string& path, const std::string& folder) {
+  return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
+}
+
 int Send(const std::vector<std::string>& hosts, bool yes) {
   // A path that cannot be sent is told, with why, and the others are sent all the same, as rm does.
   std::vector<std::string> windows, sent;
   int status = kExitOk;
   platform::ResolutionScope resolutions;  // the paths' folders are resolved once for all of them
-  char cwd[PATH_MAX];                      // and the current folder read once
-  const bool has_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+  const std::string cwd = CurrentFolder();  // and the current folder read once
   for (const std::string& host : hosts) {
     std::string path, error;
     if (!HostExists(host)) {
       std::cerr << "emberbox: " << host << ": no such file or folder\n";
       status = kExitFailure;
-    } else if (!platform::HostToWindowsPath(host[0] == '/' || !has_cwd ? host : std::string(cwd) + "/" + host, &path,
-                                            &error)) {
+    } else if (!platform::HostToWindowsPath(AbsolutePath(host, cwd), &path, &error)) {
       std::cerr << "emberbox: " << host << ": " << error << "\n";
       status = kExitFailure;
     } else {
@@ -147,11 +156,6 @@ std::vector<std::string> WindowCommand(const std::vector<std::string>& arguments
   return command;
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
-}
 
 // The icon the registry shows for the bin: the DefaultIcon key's default value; "" when unregistered.
 std::string RegisteredIcon() {
@@ -187,7 +191,8 @@ void AddSendCommands(CLI::App& app, int& status) {
         ExecInTerminalWindow(WindowCommand({"list"}));
       } else if (AsksQuestion(*paths)) {
         std::vector<std::string> arguments{"send", "--"};
-        for (const std::string& path : *paths) arguments.push_back(AbsolutePath(path));
+        const std::string cwd = CurrentFolder();
+        for (const std::string& path : *paths) arguments.push_back(AbsolutePath(path, cwd));
         ExecInTerminalWindow(WindowCommand(arguments));
         std::cerr << "emberbox: no terminal emulator was found to ask in; items on drives without a bin are "
                      "not shredded\n";

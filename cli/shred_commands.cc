@@ -5,13 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/module.h"
+#include "cli/still_there.h"
 #include "platform/files/file_attributes.h"
-#include "platform/files/folder_index.h"
 #include "platform/files/host_names.h"
 #include "platform/files/paths.h"
 #include "platform/files/resolution_scope.h"
@@ -33,33 +32,6 @@ namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Which of `paths` (entries of bin folders) are still there: each folder is read once for its names
-// (compared ignoring case, as the paths are found), and a path whose folder cannot be read is looked
-// at alone.
-std::vector<bool> StillThere(const std::vector<std::string>& paths) {
-  std::map<std::string, std::optional<std::unordered_set<std::string>>> folders;  // by upper-cased folder
-  std::vector<bool> there(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const size_t cut = paths[i].find_last_of('\\');
-    if (cut == std::string::npos) {
-      there[i] = Exists(paths[i]);
-      continue;
-    }
-    const std::string folder = paths[i].substr(0, cut);
-    auto [it, added] = folders.try_emplace(platform::UpperCase(folder));
-    if (added) {
-      std::string host;
-      std::vector<std::string> names;
-      if (platform::ResolveExistingPath(folder, &host) && platform::ListFolderNames(host, &names)) {
-        it->second.emplace();
-        for (const std::string& name : names) it->second->insert(platform::UpperCase(platform::WindowsNameOf(name)));
-      }
-    }
-    there[i] = it->second ? it->second->count(platform::UpperCase(paths[i].substr(cut + 1))) > 0 : Exists(paths[i]);
-  }
-  return there;
-}
-
 // Tells what the run's read-backs and discards achieved, one line each.
 void ReportAssurance(const shred::ShredReport& report) {
   std::string text = shred::ShredAssuranceOutcomeText(report);
@@ -72,7 +44,20 @@ void ReportAssurance(const shred::ShredReport& report) {
 // Tells what became of each path after a run; the exit status is 1 when anything is left.
 int Report(const std::vector<std::string>& paths, const std::vector<std::string>& names) {
   std::vector<size_t> left;
-  const std::vector<bool> there = StillThere(paths);
+  // Each path's folder is resolved once; names are compared ignoring case, as the paths find them.
+  std::map<std::string, std::string> hosts;  // by upper-cased Windows folder; "" when it is not there
+  std::vector<PathInFolder> found(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const size_t cut = paths[i].find_last_of('\\');
+    if (cut == std::string::npos) continue;
+    const std::string folder = paths[i].substr(0, cut);
+    auto [it, added] = hosts.try_emplace(platform::UpperCase(folder));
+    if (added && !platform::ResolveExistingPath(folder, &it->second)) it->second.clear();
+    if (!it->second.empty()) found[i] = {it->second, platform::UpperCase(paths[i].substr(cut + 1))};
+  }
+  const std::vector<bool> there = StillThere(
+      found, [&paths](size_t i) { return Exists(paths[i]); },
+      [](const std::string& name) { return platform::UpperCase(platform::WindowsNameOf(name)); });
   for (size_t i = 0; i < paths.size(); ++i) {
     if (there[i]) left.push_back(i);
   }

@@ -48,20 +48,28 @@ NewNameMove ShellMoveToNewName(const std::string& from, const std::string& to) {
                                                              : NewNameMove::kFailed;
 }
 
+namespace {
+
+// Shows the shell's message for the failure of operation `function` on `item`, as the last error says
+// it, which it keeps.
+void TellFailure(UINT function, const std::string& item) {
+  const DWORD error = GetLastError();
+  platform::ReportFileOperationFailure(function, item, error);
+  SetLastError(error);
+}
+
+}  // namespace
+
 NewNameMove MoveOpenToNewName(HANDLE file, const std::string& from, const std::string& to) {
   if (platform::MoveOpenFile(file, to.c_str())) return NewNameMove::kMoved;
-  const DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS) return NewNameMove::kNameTaken;
-  platform::ReportFileOperationFailure(FO_MOVE, from, error);
-  SetLastError(error);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return NewNameMove::kNameTaken;
+  TellFailure(FO_MOVE, from);
   return NewNameMove::kFailed;
 }
 
 bool DeleteOpen(HANDLE file, const std::string& path) {
   if (platform::DeleteOpenFile(file)) return true;
-  const DWORD error = GetLastError();
-  platform::ReportFileOperationFailure(FO_DELETE, path, error);
-  SetLastError(error);
+  TellFailure(FO_DELETE, path);
   return false;
 }
 

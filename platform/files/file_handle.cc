@@ -646,8 +646,12 @@ BOOL emberbox::platform::SetFileLength(HANDLE handle, ULONGLONG length) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (length > static_cast<ULONGLONG>(INT64_MAX) || ftruncate(file->fd(), static_cast<off_t>(length)) != 0) {
-    SetLastError(length > static_cast<ULONGLONG>(INT64_MAX) ? ERROR_INVALID_PARAMETER : Win32ErrorFromErrno(errno));
+  if (length > static_cast<ULONGLONG>(INT64_MAX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (ftruncate(file->fd(), static_cast<off_t>(length)) != 0) {
+    SetLastErrorFromErrno(errno);
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
@@ -675,22 +679,15 @@ OpenFile* LookupNamed(HANDLE handle) {
 }  // namespace
 
 BOOL emberbox::platform::MoveOpenFile(HANDLE handle, LPCSTR target) {
-  if (!LookupHandle<OpenFile>(handle)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!target) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  ResolvedFolder folder;
-  std::string name;
-  if (DWORD error = ResolveNewName(target, &folder, &name)) {
-    SetLastError(error);
-    return FALSE;
-  }
   OpenFile* file = LookupNamed(handle);
   if (!file) return FALSE;
+  ResolvedFolder folder;
+  std::string name;
+  const DWORD unusable = target ? ResolveNewName(target, &folder, &name) : ERROR_INVALID_PARAMETER;
+  if (unusable) {
+    SetLastError(unusable);
+    return FALSE;
+  }
   Place& place = file->place();
   const std::string host_target = folder.host + "/" + name;
   const DWORD refused = folder.root != place.root               ? ERROR_NOT_SAME_DEVICE
