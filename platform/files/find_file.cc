@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/files/bin_place.h"
@@ -223,6 +226,25 @@ BOOL FindClose(HANDLE find) {
   return TRUE;
 }
 
+namespace {
+
+// Fills `entry` from one stat of `name` in the open folder `dir`; false when it vanished.
+bool StatEntry(int dir, const char* name, FolderEntry* entry) {
+  struct stat st;
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  struct stat target;
+  entry->is_folder = S_ISDIR(st.st_mode) ||
+                     (S_ISLNK(st.st_mode) && fstatat(dir, name, &target, 0) == 0 && S_ISDIR(target.st_mode));
+  entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  entry->last_write = FileTimeFromTimespec(st.st_mtim);
+  return true;
+}
+
+// Below this many entries a folder's stats are not worth a second thread.
+constexpr size_t kEntriesForTwoThreads = 4096;
+
+}  // namespace
+
 bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::string host;
@@ -230,23 +252,45 @@ bool emberbox::platform::ReadFolderEntries(std::string_view folder, std::vector<
   if (!ResolveExistingPath(folder, &host, &is_root)) return false;
   DIR* dir = opendir(host.c_str());
   if (!dir) return FolderReadFailed();
-  // Each entry is looked at relative to the open folder: no walk of the whole path per entry.
+  // The names first, in the folder's order; then each entry is looked at relative to the open folder
+  // (no walk of the whole path per entry).
+  std::vector<std::string> hosts;
   while (dirent* entry = readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     std::string windows = EntryWindowsName(host, is_root, name);
     if (!Fits(windows)) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    FolderEntry& out = entries->emplace_back();
-    out.name = std::move(windows);
-    struct stat target;
-    out.is_folder = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && fstatat(dirfd(dir), entry->d_name, &target, 0) == 0 &&
-                                            S_ISDIR(target.st_mode));
-    out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    out.last_write = FileTimeFromTimespec(st.st_mtim);
+    hosts.emplace_back(name);
+    entries->emplace_back().name = std::move(windows);
   }
+  // The stats of a large folder are shared with a second thread where the machine has a second core:
+  // they are most of a large listing's time, and each is an independent call on the open folder.
+  std::vector<char> present(hosts.size());
+  const int fd = dirfd(dir);
+  auto stat_range = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) present[i] = StatEntry(fd, hosts[i].c_str(), &(*entries)[i]);
+  };
+  std::optional<std::thread> helper;
+  size_t half = hosts.size();
+  if (hosts.size() >= kEntriesForTwoThreads && std::thread::hardware_concurrency() > 1) {
+    half = hosts.size() / 2;
+    try {
+      helper.emplace(stat_range, half, hosts.size());
+    } catch (const std::system_error&) {  // no thread to be had: this one does it all
+      half = hosts.size();
+    }
+  }
+  stat_range(0, half);
+  if (helper) helper->join();
   closedir(dir);
+  // Entries that vanished during the read are left out.
+  size_t kept = 0;
+  for (size_t i = 0; i < entries->size(); ++i) {
+    if (!present[i]) continue;
+    if (kept != i) (*entries)[kept] = std::move((*entries)[i]);
+    ++kept;
+  }
+  entries->resize(kept);
   SetLastError(ERROR_SUCCESS);
   return true;
 }

@@ -72,7 +72,8 @@ struct FolderEntry {
 };
 
 // The entries of `folder` as ReadFolderNames finds them, each with its FolderEntry: one pass over the
-// folder and one stat per entry. Entries that vanish during the read are left out. False with the
+// folder and one stat per entry (a large folder's stats shared with a second thread). Entries that
+// vanish during the read are left out. False with the
 // Win32 error (GetLastError) when the folder is missing or cannot be read.
 bool ReadFolderEntries(std::string_view folder, std::vector<FolderEntry>* entries);
 
