@@ -92,11 +92,6 @@ bool ShredFile::Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLO
   return platform::ReadBackFill(file_, fill_byte, method, mismatch_at);
 }
 
-DWORD ShredFile::Discard() {
-  if (!is_open()) return ERROR_INVALID_HANDLE;
-  return platform::DiscardFileData(file_) ? ERROR_SUCCESS : GetLastError();
-}
-
 bool ShredFile::TruncateAndDate(const FILETIME& stamp) {
   if (!is_open()) return false;
   const bool cut = platform::SetFileLength(file_, 0);
@@ -142,15 +137,6 @@ bool VerifyFill(const std::string& path, BYTE fill_byte, platform::ReadBackMetho
   CloseHandle(file);
   SetLastError(error);
   return matched;
-}
-
-DWORD DiscardFileBlocks(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD error = platform::DiscardFileData(file) ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  return error;
 }
 
 namespace {

@@ -25,8 +25,8 @@ inline constexpr char kLongPathPrefix[] = "\\\\?\\";
 // busy cursor meanwhile.
 bool OverwriteFile(const std::string& path, BYTE fill_byte);
 
-// One file of a shred run, opened once for all of its steps: its passes, the read back, the discard,
-// the truncation and its new dates (each as the path-taking function of the same name does it), and
+// One file of a shred run, opened once for all of its steps: its passes, the read back, the
+// truncation and its new dates (each as the path-taking function of the same name does it), and
 // the delete of its name (handle(), platform::DeleteOpenFile). Opened for reading, writing and deleting
 // without sharing, never created, never through a link; closed by Close or at its end.
 class ShredFile {
@@ -42,7 +42,6 @@ class ShredFile {
 
   bool Pass(BYTE fill_byte);  // as OverwriteFile
   bool Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);  // as VerifyFill
-  DWORD Discard();  // as DiscardFileBlocks
   // Cuts the file to length 0 and gives it the three times `stamp`; false when either failed.
   bool TruncateAndDate(const FILETIME& stamp);
   // Closes the file (nothing when it is not open); false with the last error when the close failed.
@@ -57,10 +56,6 @@ class ShredFile {
 // byte matched; false with ERROR_CRC when one did not, *mismatch_at (optional) its offset, or with the
 // error of the open or the read. *method (optional) says how the device was read.
 bool VerifyFill(const std::string& path, BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);
-
-// Hands the blocks of the existing file `path` back to the device (platform::DiscardFileData), keeping
-// its size. ERROR_SUCCESS, or why not (ERROR_NOT_SUPPORTED where the file system cannot).
-DWORD DiscardFileBlocks(const std::string& path);
 
 // A folder that ExpandFolders could not read, and why.
 struct UnreadFolder {

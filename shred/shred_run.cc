@@ -91,20 +91,24 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& files, boo
   return names;
 }
 
+// The last error, or `fallback` when the call that failed left none.
+DWORD LastErrorOr(DWORD fallback) {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
+
 // Cuts the file to length 0 and dates it 1990-01-01 12:12:12, through `open` when it is open there;
-// what cannot be done is left.
-void TruncateAndRedate(const std::string& path, ShredFile* open) {
+// ERROR_SUCCESS, or why it could not be (the run goes on to the delete either way).
+DWORD TruncateAndRedate(const std::string& path, ShredFile* open) {
   FILETIME fixed;
-  if (!DosDateTimeToFileTime(kShredDosDate, kShredDosTime, &fixed)) return;
-  if (open) {
-    open->TruncateAndDate(fixed);
-    return;
-  }
+  if (!DosDateTimeToFileTime(kShredDosDate, kShredDosTime, &fixed)) return ERROR_INVALID_PARAMETER;
+  if (open) return open->TruncateAndDate(fixed) ? ERROR_SUCCESS : LastErrorOr(ERROR_GEN_FAILURE);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  SetFileTime(file, &fixed, &fixed, &fixed);
+  if (file == INVALID_HANDLE_VALUE) return LastErrorOr(ERROR_GEN_FAILURE);
+  const DWORD error = SetFileTime(file, &fixed, &fixed, &fixed) ? ERROR_SUCCESS : LastErrorOr(ERROR_GEN_FAILURE);
   CloseHandle(file);
+  return error;
 }
 
 }  // namespace
@@ -209,11 +213,6 @@ class Shredder {
     return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
   }
 
-  static DWORD LastErrorOr(DWORD fallback) {
-    DWORD error = GetLastError();
-    return error != ERROR_SUCCESS ? error : fallback;
-  }
-
   void Leave(const Item& item, const std::string& file, DWORD error) {
     report_->left.push_back({item.given, Shown(file), error});
   }
@@ -259,9 +258,9 @@ class Shredder {
     return ERROR_SUCCESS;
   }
 
-  // Hands the blocks of file q (open as `file`, when given) back to its device when the device takes
-  // discards, and notes it.
-  void Discard(size_t q, ShredFile* file) {
+  // Whether file q (open as `file`, when given) lies on a device that takes discards; *passes_on says
+  // whether its file system passes them on at once.
+  bool TakesDiscards(size_t q, ShredFile* file, bool* passes_on) {
     platform::ShredAssessor::Judgement judgement;
     // The drive of an open file is known by its device, judged before the question.
     struct stat st {};
@@ -270,20 +269,26 @@ class Shredder {
     if (!assessor_ ||
         (!known && !assessor_->Judge(files_[q], &judgement, platform::ShredAssessor::Scope::kDriveOnly)) ||
         !judgement.accepts_discards) {
-      return;
+      return false;
     }
-    const DWORD error = file ? file->Discard() : DiscardFileBlocks(files_[q]);
-    report_->discards.push_back({Shown(files_[q]), error, error == ERROR_SUCCESS && judgement.passes_discards});
+    *passes_on = judgement.passes_discards;
+    return true;
   }
 
   // Truncates, re-dates and deletes file q of `item` (open in `kept`, when given: it is closed before
-  // the delete); false, with the item left, when the delete fails.
+  // the delete); false, with the item left, when the delete fails. The truncation is what hands the
+  // overwritten blocks back to a device that takes discards: the file system frees them there, and
+  // discards what it frees at once or at its next trim; the report notes it.
   bool Delete(const Item& item, size_t q, bool special, std::optional<ShredFile>* kept = nullptr) {
     const std::string& file = files_[q];
     ShredFile* open = kept && *kept && (*kept)->is_open() ? &**kept : nullptr;
-    // Only what was overwritten is discarded: a pass count of 0 leaves the blocks as they were.
-    if (!special && run_.pass_count > 0) Discard(q, open);
-    if (!special) TruncateAndRedate(file, open);
+    if (!special) {
+      // Only what was overwritten counts as discarded: a pass count of 0 leaves the blocks as they were.
+      bool passes_on = false;
+      const bool discards = run_.pass_count > 0 && TakesDiscards(q, open, &passes_on);
+      const DWORD cut = TruncateAndRedate(file, open);
+      if (discards) report_->discards.push_back({Shown(file), cut, cut == ERROR_SUCCESS && passes_on});
+    }
     // The file open for the run goes through its handle, then is closed.
     const bool deleted = open ? store::DeleteOpen(open->handle(), file) : store::ShellDelete(file);
     const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);

@@ -74,8 +74,8 @@ struct ShredRunExtras {
 //
 // Before the question the items are judged (assurance_summary.h): when overwriting is not guaranteed
 // to destroy any of them, the question carries the summary as its detail (MessageBoxWithDetail), one
-// line per reason; the question's own text is always the same. After the last pass, a file on a device
-// that takes discards has its blocks handed back (DiscardFileBlocks) before it is truncated and deleted.
+// line per reason; the question's own text is always the same. A file on a device that takes discards
+// hands its overwritten blocks back to it by its truncation after the last pass.
 // `report` receives the summary, the read-backs and the discards too.
 void ShredItems(std::vector<std::string> paths, bool from_bin, const TShredOptions* options,
                 ShredReport* report = nullptr, const ShredRunExtras* extras = nullptr);

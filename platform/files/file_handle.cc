@@ -618,27 +618,6 @@ BOOL emberbox::platform::ReadBackFill(HANDLE handle, BYTE fill_byte, ReadBackMet
   return TRUE;
 }
 
-BOOL emberbox::platform::DiscardFileData(HANDLE handle) {
-  OpenFile* file = Lookup(handle, Use::kLooks);
-  if (!file) return FALSE;
-  if (!HasWriteAccess(file->access())) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  struct stat st {};
-  if (!file->Status(&st)) {
-    SetLastErrorFromErrno(errno);
-    return FALSE;
-  }
-  file->Used();
-  if (st.st_size > 0 && fallocate(file->fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0) {
-    SetLastError(errno == EOPNOTSUPP ? ERROR_NOT_SUPPORTED : Win32ErrorFromErrno(errno));
-    return FALSE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
 BOOL emberbox::platform::SetFileLength(HANDLE handle, ULONGLONG length) {
   OpenFile* file = Lookup(handle);
   if (!file) return FALSE;

@@ -85,12 +85,6 @@ const char* ReadBackMethodName(ReadBackMethod method);  // "direct I/O", "droppe
 // of the read otherwise. The file's position is left as it was. Fault point FaultPoint::kReadBack.
 BOOL ReadBackFill(HANDLE file, BYTE fill_byte, ReadBackMethod* method, ULONGLONG* mismatch_at);
 
-// Hands the blocks under the file's content back to the file system without changing its size
-// (fallocate PUNCH_HOLE | KEEP_SIZE), which passes them on to a device that takes discards when the
-// file system discards as it frees. The file reads as zeros afterwards. Needs write access. FALSE with
-// ERROR_NOT_SUPPORTED where the file system cannot punch holes, or the error met.
-BOOL DiscardFileData(HANDLE file);
-
 // The status of the open file (whose device and inode number GetFileInformationByHandle tells as its
 // volume and file index): as last read, while nothing was done through the handle since.
 BOOL GetOpenFileStatus(HANDLE file, struct stat* st);

@@ -345,28 +345,5 @@ TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
   CloseHandle(h);
 }
 
-TEST_F(FileHandleTest, DiscardFileDataFreesTheBlocksAndKeepsTheSize) {
-  WriteHostFile(machine_.Host('C', "a.txt"), std::string(1 << 20, 'x'));
-  HANDLE h = CreateFileA("C:\\a.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(FlushFileData(h));
-  if (!DiscardFileData(h)) {
-    ASSERT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
-    CloseHandle(h);
-    GTEST_SKIP() << "the test folder's file system cannot punch holes";
-  }
-  CloseHandle(h);
-  struct stat st {};
-  ASSERT_EQ(stat(machine_.Host('C', "a.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 1 << 20);
-  EXPECT_EQ(st.st_blocks, 0);
-  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), std::string(1 << 20, '\0'));
-  // Read-only handles discard nothing.
-  h = CreateFileA("C:\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_FALSE(DiscardFileData(h));
-  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  CloseHandle(h);
-}
-
 }  // namespace
 }  // namespace emberbox::platform
