@@ -23,13 +23,13 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Writes `block` over the open file from offset 0 to its end and flushes it. The size is read again
+// Writes `block` over the open file from offset 0 to its end and, with `flush`, flushes it. The size is read again
 // before every write (the position is where the pass's own writes left it); a read that fails fails the
 // pass, for a file whose size is not known has not been written. The whole blocks up to the end go out
 // as one vectored write of the same block (the bytes written are those of consecutive writes of it, in
 // far fewer system calls); the last part block is one write of its own. False with the last error on
 // any failure.
-bool WriteOver(HANDLE file, const BYTE* block) {
+bool WriteOver(HANDLE file, const BYTE* block, bool flush) {
   LONG zero_high = 0;
   if (SetFilePointer(file, 0, &zero_high, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
     return false;
@@ -58,8 +58,8 @@ bool WriteOver(HANDLE file, const BYTE* block) {
       position += written;
     }
   }
-  // A pass that only reached the page cache is not a pass.
-  return platform::FlushFileData(file);
+  // A pass that only reached the page cache is not a pass: without `flush` the caller flushes it.
+  return !flush || platform::FlushFileData(file);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ ShredFile::ShredFile(const std::string& path)
     : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {}
 
-bool ShredFile::Pass(BYTE fill_byte) {
+bool ShredFile::Pass(BYTE fill_byte, Flush flush) {
   if (!is_open()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -78,7 +78,7 @@ bool ShredFile::Pass(BYTE fill_byte) {
   bool done = false;
   {
     BusyCursor busy;
-    done = WriteOver(file_, block);
+    done = WriteOver(file_, block, flush == Flush::kNow);
   }
   if (!done && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
   return done;

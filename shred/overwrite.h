@@ -40,7 +40,10 @@ class ShredFile {
   bool is_open() const { return file_ != INVALID_HANDLE_VALUE; }
   HANDLE handle() const { return file_; }
 
-  bool Pass(BYTE fill_byte);  // as OverwriteFile
+  // How a pass reaches the disk: flushed before Pass returns, or later by the caller (a flush of the
+  // file's file system, platform::FileSystemFlush) before anything is done that relies on it.
+  enum class Flush { kNow, kLater };
+  bool Pass(BYTE fill_byte, Flush flush = Flush::kNow);  // as OverwriteFile
   bool Verify(BYTE fill_byte, platform::ReadBackMethod* method, ULONGLONG* mismatch_at);  // as VerifyFill
   // Cuts the file to length 0 and gives it the three times `stamp`; false when either failed.
   bool TruncateAndDate(const FILETIME& stamp);

@@ -12,6 +12,7 @@
 
 #include "platform/files/file_attributes.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/file_system_flush.h"
 #include "platform/files/file_time.h"
 #include "platform/files/folder_census.h"
 #include "platform/base/last_error.h"
@@ -165,20 +166,30 @@ class Shredder {
       Leave(item, WithoutBackslash(folder.path), folder.error);
       whole = false;
     }
+    // The last passes of the folder's files reach the disk with one flush of each file system of its
+    // folders, made before anything of it is truncated or deleted, not with a flush of each file.
+    platform::FileSystemFlush later;
+    for (const std::string& folder : item.folders) later.Add(folder);
+    bool deferred = false;
     std::vector<bool> special(item.count);
     for (size_t i = 0; i < item.count; ++i) {
       bool is_special = false;
-      if (DWORD error = Overwrite(item.first + i, &is_special)) {
+      if (DWORD error = Overwrite(item.first + i, &is_special, nullptr, &later, &deferred)) {
         Leave(item, files_[item.first + i], error);
         whole = false;
       }
       special[i] = is_special;
       Done(item.first + i);
     }
+    // The passes are done only once flushed: nothing of the folder goes without it.
+    if (deferred && !later.Flush()) {
+      Leave(item, TopOf(item), LastErrorOr(ERROR_GEN_FAILURE));
+      return true;
+    }
     if (!whole) return true;
     // Nothing of it goes unless the run saw everything in it: what the folder reading did not show
     // (or what came since) would go unwritten with it.
-    const std::string top = WithoutBackslash(item.folders.front());
+    const std::string top = TopOf(item);
     ULONGLONG found = 0;
     if (!platform::CountFilesInTree(item.folders.front(), &found)) {
       Leave(item, top, GetLastError());
@@ -213,14 +224,20 @@ class Shredder {
     return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
   }
 
+  // The folder of a folder item, as it is named in the report.
+  static std::string TopOf(const Item& item) { return WithoutBackslash(item.folders.front()); }
+
   void Leave(const Item& item, const std::string& file, DWORD error) {
     report_->left.push_back({item.given, Shown(file), error});
   }
 
   // Shows file q and overwrites it with every pass, unless it is a link or other special file
   // (`*special`). ERROR_SUCCESS, or why it could not be overwritten. With `kept`, the file stays open
-  // there for the steps after the passes; else it is closed after them.
-  DWORD Overwrite(size_t q, bool* special, std::optional<ShredFile>* kept = nullptr) {
+  // there for the steps after the passes; else it is closed after them. With `later`, a last pass
+  // that is not read back and lies on a file system of `later` is left for `later` to flush (*deferred);
+  // every other pass is flushed before the next.
+  DWORD Overwrite(size_t q, bool* special, std::optional<ShredFile>* kept = nullptr,
+                  const platform::FileSystemFlush* later = nullptr, bool* deferred = nullptr) {
     const std::string& file = files_[q];
     if (progress_) {
       progress_->LCFile.SetCaption(names_[q]);
@@ -243,8 +260,13 @@ class Shredder {
       open.emplace(file);
       if (!open->is_open()) return LastErrorOr(ERROR_GEN_FAILURE);
     }
+    const bool defer_last = later && !run_.verify && later->Covers(open->handle());
     for (LONG pass = 1; pass <= run_.pass_count; ++pass) {
-      if (!open->Pass(run_.fill_byte)) return LastErrorOr(ERROR_GEN_FAILURE);
+      const bool defer = defer_last && pass == run_.pass_count;
+      if (!open->Pass(run_.fill_byte, defer ? ShredFile::Flush::kLater : ShredFile::Flush::kNow)) {
+        return LastErrorOr(ERROR_GEN_FAILURE);
+      }
+      if (defer) *deferred = true;
       if (progress_) progress_->PBCurrent.SetPosition(pass);
     }
     if (run_.verify) {

@@ -370,6 +370,29 @@ TEST_F(ShredRunTest, AFolderGoesOnlyWhenTheRunSawAllOfIt) {
   }
 }
 
+TEST_F(ShredRunTest, AFolderWhosePassesCannotBeFlushedStays) {
+  // A folder's last passes reach the disk by one flush of its file system, before anything of it goes:
+  // with one pass, the first flush of the run is that one.
+  FillBin();
+  platform::SetFaultHook(platform::FailNth(platform::FaultPoint::kFlush, 1));
+  ui_->Answer(IDYES);
+  ShredReport report;
+  constexpr TShredOptions kOnePass{1, 1, 0, 0};
+  ShredItems({"C:\\EMBERIZE\\C3"}, true, &kOnePass, &report);
+  platform::SetFaultHook({});
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/x.doc")), std::string(5, '\0'));
+  EXPECT_EQ(ReadHostFile(Host("EMBERIZE/C3/sub/y.doc")), std::string(5, '\0'));
+  ASSERT_EQ(report.left.size(), 1u);
+  EXPECT_EQ(report.left[0].file, "C:\\EMBERIZE\\C3");
+  EXPECT_EQ(report.left[0].error, ERROR_GEN_FAILURE);
+  EXPECT_NE(Index().find("C:\\EMBERIZE\\C3"), std::string::npos);
+  // Once it can be flushed, it goes.
+  ui_->Answer(IDYES);
+  ShredItems({"C:\\EMBERIZE\\C3"}, true, &kOnePass, &report);
+  EXPECT_TRUE(report.left.empty());
+  EXPECT_FALSE(HostExists(Host("EMBERIZE/C3")));
+}
+
 TEST_F(ShredRunTest, ADeepFolderIsOverwrittenWholeBeforeAnythingOfItIsDeleted) {
   // Inner paths of more than 259 characters, and a hard link outside the bin that sees the file.
   std::string deep = "EMBERIZE/C3";

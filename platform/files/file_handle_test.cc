@@ -9,11 +9,13 @@
 #include <optional>
 
 #include "platform/files/file_attributes.h"
+#include "platform/files/file_system_flush.h"
 #include "platform/files/file_time.h"
 #include "platform/files/find_file.h"
 #include "platform/files/resolution_scope.h"
 #include "platform/base/last_error.h"
 #include "testing/held_file.h"
+#include "testing/loop_mount.h"
 #include "testing/temp_machine.h"
 
 namespace emberbox::platform {
@@ -343,6 +345,32 @@ TEST_F(FileHandleTest, ReadBackFillReadsTheDeviceAndFindsTheFirstStrayByte) {
   EXPECT_FALSE(ReadBackFill(h, 7, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   CloseHandle(h);
+}
+
+TEST_F(FileHandleTest, AFileSystemFlushCoversTheFilesOfItsFileSystemsOnly) {
+  FileSystemFlush flush;
+  EXPECT_FALSE(flush.Add("C:\\missing"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(flush.Add("C:\\"));
+  HANDLE here = CreateFileA("C:\\a.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(here, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(flush.Covers(here));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(here, "HELLO", 5, &written, nullptr));
+  EXPECT_TRUE(flush.Flush());
+  CloseHandle(here);
+  EXPECT_EQ(ReadHostFile(machine_.Host('C', "a.txt")), "HELLO");
+
+  testing::LoopMount mount("ext4", "-q", "");
+  if (!mount.mounted()) GTEST_SKIP() << mount.skip_reason();
+  machine_.AddDriveAt('E', mount.folder());
+  WriteHostFile(mount.folder() + "/e.txt", "e");
+  HANDLE there = CreateFileA("E:\\e.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(there, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(flush.Covers(there));
+  ASSERT_TRUE(flush.Add("E:\\"));
+  EXPECT_TRUE(flush.Covers(there));
+  CloseHandle(there);
 }
 
 }  // namespace
