@@ -140,10 +140,80 @@ size_t CountBinRows() {
   return listing.pairs.size();
 }
 
+namespace {
+
+// Whether `item` (trimmed) is a row number, and which.
+bool RowNumberOf(const std::string& item, int* wanted) {
+  auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), *wanted);
+  return ec == std::errc() && end == item.data() + item.size();
+}
+
+// The listed pairs a stored path or a name stands for: the pairs of that stored path, else those of
+// that name.
+std::vector<size_t> PairsNamed(const std::string& item, const std::vector<store::BinPairView>& pairs,
+                               const std::vector<std::string_view>& names) {
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (platform::EqualsIgnoreCase(item, pairs[i].stored_path)) matches.push_back(i);
+  }
+  if (!matches.empty()) return matches;
+  // Case folding commutes with the Windows names' mapping: the host's name is made only for the names
+  // that have one of their own.
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (platform::EqualsIgnoreCase(item, names[i]) ||
+        (!platform::IsOwnHostName(names[i]) && platform::EqualsIgnoreCase(item, platform::HostNameOf(names[i])))) {
+      matches.push_back(i);
+    }
+  }
+  return matches;
+}
+
+// Adds the row of `pair`, shown as `name` and numbered `number` (0: not numbered), to `found`.
+void AddFoundRow(const store::BinPairView& pair, std::string_view name, int number, std::vector<BinRow>* found) {
+  BinRow& row = found->emplace_back();
+  row.number = number;
+  row.original_path = pair.original_path;
+  row.stored_path = pair.stored_path;
+  row.name = platform::HostNameOf(name);
+}
+
+// Finds items given by stored path or name from the index files alone, with only the matching pairs'
+// items looked at on the disk, not the whole of every bin folder: true, with the rows, when each item
+// names exactly one pair whose item is there. A pair's item is there or not whatever the case of its
+// stored path, so the pairs that repeat one are left out as the listing leaves them.
+bool FindNamedRows(const std::vector<std::string>& items, std::vector<BinRow>* found) {
+  store::BinListing listing;
+  store::ListBinPairs(&listing, [](char, const std::vector<std::string_view>& names, std::vector<bool>* present) {
+    present->assign(names.size(), true);  // each is looked at below, if it matters
+    return true;
+  });
+  const std::vector<std::string_view> names = DisplayNames(listing);
+  std::vector<size_t> chosen;
+  for (const std::string& raw : items) {
+    const std::string item = store::TrimPath(raw);
+    int wanted = 0;
+    if (RowNumberOf(item, &wanted)) return false;
+    std::vector<size_t> live;
+    for (size_t i : PairsNamed(item, listing.pairs, names)) {
+      if (store::ItemExists(std::string(listing.pairs[i].stored_path))) live.push_back(i);
+    }
+    if (live.size() != 1) return false;
+    if (std::find(chosen.begin(), chosen.end(), live[0]) == chosen.end()) chosen.push_back(live[0]);
+  }
+  for (size_t i : chosen) AddFoundRow(listing.pairs[i], names[i], 0, found);
+  return true;
+}
+
+}  // namespace
+
 bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* found, std::vector<std::string>* errors) {
   found->clear();
   errors->clear();
   store::PrepareBinFolders();
+  // Row numbers and the messages for what names no row or several need the whole listing; the usual
+  // case, items named once each, does not.
+  if (FindNamedRows(items, found)) return true;
+  found->clear();
   store::BinListing listing;
   store::ListBinPairs(&listing);
   const std::vector<store::BinPairView>& pairs = listing.pairs;
@@ -164,26 +234,13 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
     const std::string item = store::TrimPath(raw);
     std::vector<size_t> matches;
     int wanted = 0;
-    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), wanted);
-    if (ec == std::errc() && end == item.data() + item.size()) {
+    if (RowNumberOf(item, &wanted)) {
       if (wanted >= 1 && wanted <= static_cast<int>(pairs.size())) {
         number(0);
         matches.push_back(order[static_cast<size_t>(wanted - 1)]);
       }
     } else {
-      for (size_t i = 0; i < pairs.size(); ++i) {
-        if (platform::EqualsIgnoreCase(item, pairs[i].stored_path)) matches.push_back(i);
-      }
-      if (matches.empty()) {
-        // Case folding commutes with the Windows names' mapping: the host's name is made only for
-        // the names that have one of their own.
-        for (size_t i = 0; i < pairs.size(); ++i) {
-          if (platform::EqualsIgnoreCase(item, names[i]) ||
-              (!platform::IsOwnHostName(names[i]) && platform::EqualsIgnoreCase(item, platform::HostNameOf(names[i])))) {
-            matches.push_back(i);
-          }
-        }
-      }
+      matches = PairsNamed(item, pairs, names);
     }
     if (matches.size() == 1) {
       if (std::find(chosen.begin(), chosen.end(), matches[0]) == chosen.end()) chosen.push_back(matches[0]);
@@ -201,13 +258,7 @@ bool FindBinRows(const std::vector<std::string>& items, std::vector<BinRow>* fou
       error += "): give a row number or a stored path";
     }
   }
-  for (size_t i : chosen) {
-    BinRow& row = found->emplace_back();
-    row.number = order.empty() ? 0 : number(i);
-    row.original_path = pairs[i].original_path;
-    row.stored_path = pairs[i].stored_path;
-    row.name = platform::HostNameOf(names[i]);
-  }
+  for (size_t i : chosen) AddFoundRow(pairs[i], names[i], order.empty() ? 0 : number(i), found);
   return errors->empty();
 }
 
