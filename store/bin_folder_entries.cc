@@ -10,9 +10,34 @@ BinFolderEntries::BinFolderEntries() {
     folder.drive = drive;
     folder.path = BinFolderPath(drive) + "\\";
     if (!(folder.read = platform::ReadFolderEntries(BinFolderPath(drive), &folder.entries))) continue;
-    folder.by_name.reserve(folder.entries.size());
-    for (const platform::FolderEntry& entry : folder.entries) folder.by_name.emplace(entry.name, &entry);
+    folder.Index();
   }
+}
+
+void BinFolderEntries::Folder::Index() {
+  size_t size = 16;
+  while (size < 2 * entries.size()) size *= 2;
+  slots.assign(size, 0);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t at = platform::IgnoreCaseHash()(entries[i].name) & mask;; at = (at + 1) & mask) {
+      if (slots[at] == 0) {
+        slots[at] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      if (platform::EqualsIgnoreCase(entries[slots[at] - 1].name, entries[i].name)) break;
+    }
+  }
+}
+
+const platform::FolderEntry* BinFolderEntries::Folder::Entry(std::string_view name) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t at = platform::IgnoreCaseHash()(name) & mask; slots[at] != 0; at = (at + 1) & mask) {
+    const platform::FolderEntry& entry = entries[slots[at] - 1];
+    if (platform::EqualsIgnoreCase(entry.name, name)) return &entry;
+  }
+  return nullptr;
 }
 
 bool BinFolderEntries::Find(char drive, const std::vector<std::string_view>& names, std::vector<bool>* found) const {
@@ -20,7 +45,7 @@ bool BinFolderEntries::Find(char drive, const std::vector<std::string_view>& nam
     if (folder.drive != drive) continue;
     if (!folder.read) return false;
     found->assign(names.size(), false);
-    for (size_t i = 0; i < names.size(); ++i) (*found)[i] = folder.by_name.count(names[i]) > 0;
+    for (size_t i = 0; i < names.size(); ++i) (*found)[i] = folder.Entry(names[i]) != nullptr;
     return true;
   }
   return false;
@@ -37,8 +62,7 @@ const platform::FolderEntry* BinFolderEntries::Known(std::string_view stored) co
     if (stored.size() <= folder.path.size() || !platform::EqualsIgnoreCase(stored.substr(0, folder.path.size()), folder.path)) {
       continue;
     }
-    auto it = folder.by_name.find(stored.substr(folder.path.size()));
-    return it == folder.by_name.end() ? nullptr : it->second;
+    return folder.Entry(stored.substr(folder.path.size()));
   }
   return nullptr;
 }

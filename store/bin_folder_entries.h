@@ -7,6 +7,7 @@
 // outside the bin folders, is not Known and is looked up on its own by the caller.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,9 +44,13 @@ class BinFolderEntries {
     bool read = false;
     std::string path;  // "c:\EMBERIZE\"
     std::vector<platform::FolderEntry> entries;
-    std::unordered_map<std::string_view, const platform::FolderEntry*, platform::IgnoreCaseHash,
-                       platform::IgnoreCaseEqual>
-        by_name;  // views of the entries' names
+    // The entries by name ignoring case, the first of names equal so kept: an open-addressing table of
+    // entry numbers + 1 (0: empty), a power of two in size, at most half full. One array, no node per
+    // entry: a listing looks up every item.
+    std::vector<std::uint32_t> slots;
+
+    void Index();
+    const platform::FolderEntry* Entry(std::string_view name) const;
   };
   std::vector<Folder> folders_;
   std::unordered_map<std::string, ItemLook> looks_;
