@@ -1,16 +1,13 @@
 // emberbox: the command line of the Emberbox secure-delete bin.
-#include <malloc.h>
-#include <sys/mman.h>
-
-#include <cstdint>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "desktop/bin_launcher.h"
 #include "cli/command.h"
+#include "desktop/bin_launcher.h"
+#include "platform/base/process_heap.h"
 
 #ifndef EMBERBOX_VERSION
 #define EMBERBOX_VERSION "0.0.0"
@@ -45,30 +42,12 @@ std::string NearestName(const std::string& word, CLI::App& app) {
   return best;
 }
 
-// The heap a command grows into, made ready for its big reads: malloc takes every block from one
-// region set up here (nothing is mapped or given back per block), and the kernel backs it with huge
-// pages where it allows them on request, so a bin of many items is read into memory at one fault per
-// 2 MiB instead of one per 4 KiB page, the most of what a large listing cost. Memory is only reserved:
-// what a command does not touch is never backed.
-void PrepareHeap() {
-  constexpr size_t kReserve = 128 << 20;
-  constexpr std::uintptr_t kHugePage = 2 << 20;
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  void* block = malloc(kReserve);
-  if (!block) return;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kReserve) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: may be refused
-  free(block);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A command reads the bin's index files and folders once or twice and exits: memory it frees is kept
   // for the next read instead of going back to the system and being faulted in again.
-  PrepareHeap();
+  emberbox::platform::PrepareProcessHeap();
   using namespace emberbox::cli;
   // A command that changes the bin brings the user's desktop launcher to its picture.
   emberbox::desktop::FollowBinIconOnDesktop();

@@ -16,6 +16,7 @@
 #include "explorer/shell_hooks.h"
 #include "explorer/single_window.h"
 #include "explorer/toolbar_setting.h"
+#include "platform/base/process_heap.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/window_serving.h"
@@ -202,6 +203,7 @@ int ShowTray(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  emberbox::platform::PrepareProcessHeap();  // the bin's view reads every item of the bin
   Request request;
   if (std::optional<int> done = ParseArguments(argc, argv, &request)) return *done;
 

@@ -30,6 +30,7 @@
 
 #include "explorer/bin_actions.h"
 #include "explorer/browser_window.h"
+#include "platform/base/process_heap.h"
 #include "platform/ui/qt/list_view_widget.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "platform/ui/qt/window_serving.h"
@@ -142,6 +143,7 @@ double TimeView(int items, Memory* memory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  emberbox::platform::PrepareProcessHeap();  // as the explorer's main does
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));

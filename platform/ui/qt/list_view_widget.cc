@@ -110,6 +110,9 @@ ListViewWidget::ListViewWidget(ListView& list, QWidget* parent) : QStackedWidget
   report_->setAllColumnsShowFocus(true);
   report_->header()->setStretchLastSection(false);
   report_->header()->setSectionsMovable(false);
+  // A column fits the texts in sight: measuring the first thousand rows of a large bin cost a tenth of
+  // its fill, for rows nobody sees until they scroll.
+  report_->header()->setResizeContentsPrecision(0);
   report_->setIconSize(QSize(16, 16));
   icons_ = new QListView(this);
   icons_->setObjectName(QStringLiteral("Icons"));
