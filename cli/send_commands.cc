@@ -156,7 +156,6 @@ std::vector<std::string> WindowCommand(const std::vector<std::string>& arguments
   return command;
 }
 
-
 // The icon the registry shows for the bin: the DefaultIcon key's default value; "" when unregistered.
 std::string RegisteredIcon() {
   return platform::ReadStringValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kEmberboxFolderClsid + "\\DefaultIcon");

@@ -23,9 +23,9 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Writes `block` over the open file from offset 0 to its end and, with `flush`, flushes it. The size is read again
-// before every write (the position is where the pass's own writes left it); a read that fails fails the
-// pass, for a file whose size is not known has not been written. The whole blocks up to the end go out
+// Writes `block` over the open file from offset 0 to its end and, with `flush`, flushes it. The size is
+// read again before every write (the position is where the pass's own writes left it); a read that
+// fails fails the pass, for a file whose size is not known has not been written. The whole blocks up to the end go out
 // as one vectored write of the same block (the bytes written are those of consecutive writes of it, in
 // far fewer system calls); the last part block is one write of its own. False with the last error on
 // any failure.

@@ -27,9 +27,9 @@ struct ShredReport {
   // The last pass read back from the device (with ShredRunExtras::verify) and found as written, and
   // how the device was read. A file whose read-back differed is among `left`, with ERROR_CRC.
   size_t verified = 0, verified_direct = 0;
-  // The files on a device that takes discards whose blocks the run handed back after the last pass, by cutting
-  // the file to length 0: error ERROR_SUCCESS when they were, with `passed_on` when the file system passes them to the device
-  // at once (else at its next trim); otherwise why not.
+  // The files on a device that takes discards whose blocks the run handed back after the last pass, by
+  // cutting the file to length 0: error ERROR_SUCCESS when they were, with `passed_on` when the file
+  // system passes them to the device at once (else at its next trim); otherwise why not.
   struct Discard {
     std::string file;
     DWORD error;

@@ -169,7 +169,9 @@ class Shredder {
     // The last passes of the folder's files reach the disk with one flush of each file system of its
     // folders, made before anything of it is truncated or deleted, not with a flush of each file.
     platform::FileSystemFlush later;
-    for (const std::string& folder : item.folders) later.Add(folder);
+    if (run_.pass_count > 0 && !run_.verify) {
+      for (const std::string& folder : item.folders) later.Add(folder);
+    }
     bool deferred = false;
     std::vector<bool> special(item.count);
     for (size_t i = 0; i < item.count; ++i) {

@@ -182,6 +182,10 @@ void AddFoundRow(const store::BinPairView& pair, std::string_view name, int numb
 // names exactly one pair whose item is there. A pair's item is there or not whatever the case of its
 // stored path, so the pairs that repeat one are left out as the listing leaves them.
 bool FindNamedRows(const std::vector<std::string>& items, std::vector<BinRow>* found) {
+  int wanted = 0;
+  for (const std::string& item : items) {
+    if (RowNumberOf(store::TrimPath(item), &wanted)) return false;
+  }
   store::BinListing listing;
   store::ListBinPairs(&listing, [](char, const std::vector<std::string_view>& names, std::vector<bool>* present) {
     present->assign(names.size(), true);  // each is looked at below, if it matters
@@ -191,8 +195,6 @@ bool FindNamedRows(const std::vector<std::string>& items, std::vector<BinRow>* f
   std::vector<size_t> chosen;
   for (const std::string& raw : items) {
     const std::string item = store::TrimPath(raw);
-    int wanted = 0;
-    if (RowNumberOf(item, &wanted)) return false;
     std::vector<size_t> live;
     for (size_t i : PairsNamed(item, listing.pairs, names)) {
       if (store::ItemExists(std::string(listing.pairs[i].stored_path))) live.push_back(i);
